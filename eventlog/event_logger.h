@@ -1,0 +1,26 @@
+// The logger of the product event log.
+#ifndef ZURUREDU_EVENT_LOGGER_H
+#define ZURUREDU_EVENT_LOGGER_H
+
+#include <cstdint>
+
+#include "platform/classlib/qd_log.h"
+
+// Where an event goes; stored in the entry's field "logTo" for 1 to 3.
+typedef int32_t LogTarget;
+constexpr LogTarget LOG_TARV = 1;  // the product event log file only
+constexpr LogTarget LOG_OS = 2;    // the operating system's event log too
+constexpr LogTarget LOG_ALL = 3;   // both
+
+class EventLogger : public qd::log::Logger {
+public:
+    explicit EventLogger(const qd::String& name) : Logger(name) {}
+
+    // Called with each entry just before it is logged; does nothing here.
+    virtual void prepareEntry(qd::log::ILogEntry* entry);
+    // Logs one event of `level` with `text`; `target` 1 to 3 gives the entry
+    // its "logTo" field, any other none. Failures raise.
+    virtual void logEvent(int32_t level, const qd::String& text, LogTarget target);
+};
+
+#endif  // ZURUREDU_EVENT_LOGGER_H

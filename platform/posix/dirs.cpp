@@ -1,0 +1,41 @@
+// Directories on Linux; errno values map to the layer's statuses.
+#include "qd_platform.h"
+#include "utf.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <sys/stat.h>
+
+#include <string>
+
+namespace {
+bool ToNarrowPath(const char16_t* path, std::string& out) {
+    return qdutf::Utf16ToUtf8(path, QDStrLenW(path), out, qdutf::OnInvalid::Fail);
+}
+}  // namespace
+
+QDStatus QDDirOpen(const char16_t* path, QDDirHandle* handle) {
+    std::string narrow;
+    if (!ToNarrowPath(path, narrow)) return QD_E_FAIL;
+    DIR* dir = opendir(narrow.c_str());
+    if (!dir) return errno == EACCES ? QD_E_ACCESS_DENIED : QD_E_NOT_FOUND;
+    *handle = dir;
+    return QD_OK;
+}
+
+void QDDirClose(QDDirHandle handle) {
+    if (handle) closedir(static_cast<DIR*>(handle));
+}
+
+QDStatus QDDirCreate(const char16_t* path, uint32_t mode) {
+    std::string narrow;
+    if (!ToNarrowPath(path, narrow)) return QD_E_FAIL;
+    if (mkdir(narrow.c_str(), static_cast<mode_t>(mode)) == 0) return QD_OK;
+    switch (errno) {
+        case EEXIST: return QD_E_ALREADY_EXISTS;
+        case EACCES:
+        case EPERM: return QD_E_ACCESS_DENIED;
+        case ENOENT: return QD_E_NOT_FOUND;
+        default: return QD_E_FAIL;
+    }
+}

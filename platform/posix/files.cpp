@@ -1,0 +1,84 @@
+// Files on Linux: the trace file stream and the event log's byte files.
+#include "qd_platform.h"
+#include "utf.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace {
+
+QDStatus StatusFromErrno(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR: return QD_E_NOT_FOUND;
+        case EACCES:
+        case EPERM: return QD_E_ACCESS_DENIED;
+        default: return QD_E_FAIL;
+    }
+}
+
+int Descriptor(QDFileHandle handle) { return static_cast<int>(handle); }
+
+QDStatus LockOperation(QDFileHandle handle, int operation) {
+    if (handle == QD_NO_FILE) return QD_E_FAIL;
+    while (flock(Descriptor(handle), operation) != 0) {
+        if (errno != EINTR) return StatusFromErrno(errno);
+    }
+    return QD_OK;
+}
+
+}  // namespace
+
+std::FILE* QDTraceFileOpen(const char* path, int append) {
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC);
+    int fd = open(path, flags, 0644);
+    if (fd < 0) return nullptr;
+    std::FILE* stream = fdopen(fd, append ? "a" : "w");
+    if (!stream) close(fd);
+    return stream;
+}
+
+QDStatus QDFileOpenAppendW(const char16_t* path, QDFileHandle* handle) {
+    std::string narrow;
+    if (!qdutf::Utf16ToUtf8(path, QDStrLenW(path), narrow, qdutf::OnInvalid::Fail)) return QD_E_FAIL;
+    int fd;
+    do {
+        fd = open(narrow.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return StatusFromErrno(errno);
+    *handle = fd;
+    return QD_OK;
+}
+
+QDStatus QDFileWrite(QDFileHandle handle, const void* bytes, uint32_t count) {
+    if (handle == QD_NO_FILE) return QD_E_FAIL;
+    const char* next = static_cast<const char*>(bytes);
+    while (count > 0) {
+        ssize_t written = write(Descriptor(handle), next, count);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return written < 0 ? StatusFromErrno(errno) : QD_E_FAIL;
+        next += written;
+        count -= static_cast<uint32_t>(written);
+    }
+    return QD_OK;
+}
+
+QDStatus QDFileGetSize(QDFileHandle handle, uint64_t* size) {
+    struct stat info;
+    if (handle == QD_NO_FILE || fstat(Descriptor(handle), &info) != 0) return QD_E_FAIL;
+    *size = static_cast<uint64_t>(info.st_size);
+    return QD_OK;
+}
+
+QDStatus QDFileLock(QDFileHandle handle) { return LockOperation(handle, LOCK_EX); }
+
+QDStatus QDFileUnlock(QDFileHandle handle) { return LockOperation(handle, LOCK_UN); }
+
+void QDFileClose(QDFileHandle handle) {
+    if (handle != QD_NO_FILE) close(Descriptor(handle));
+}

@@ -1,0 +1,278 @@
+// The registry of the Linux backend: one text file per root, in the format
+// regedit exports. Readers take no lock (a write replaces the whole file by a
+// rename, so a reader sees the old file or the new one); writers serialise on
+// an flock of "<file>.lock" beside the store.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "qd_platform.h"
+#include "registry_file.h"
+#include "utf.h"
+
+namespace {
+
+constexpr size_t kMaxStoreBytes = 64u << 20;  // larger files are refused, not read
+constexpr mode_t kDirectoryMode = 0755;
+constexpr mode_t kNewFileMode = 0644;
+
+// One call's view of the store: where the file is and which value it names.
+struct Request {
+    std::string directory;
+    std::string file;
+    std::string key;   // full key path, with the root's name
+    std::string name;  // UTF-8; empty = the key's default value
+};
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+QDStatus StatusFromErrno(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR: return QD_E_NOT_FOUND;
+        case EACCES:
+        case EPERM:
+        case EROFS: return QD_E_ACCESS_DENIED;
+        default: return QD_E_FAIL;
+    }
+}
+
+std::string EnvironmentText(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+// The store directory of a root: $QD_REGISTRY_DIR when set (read on every
+// call), else the machine's or the user's usual place.
+QDStatus StoreDirectory(uint32_t root, std::string& directory) {
+    directory = EnvironmentText("QD_REGISTRY_DIR");
+    if (!directory.empty()) return QD_OK;
+    if (root == QD_ROOT_MACHINE) {
+        directory = "/var/lib/kolvane/vesk/registry";
+        return QD_OK;
+    }
+    std::string config = EnvironmentText("XDG_CONFIG_HOME");
+    if (config.empty() || config[0] != '/') {
+        std::string home = EnvironmentText("HOME");
+        if (home.empty()) return QD_E_FAIL;
+        config = home + "/.config";
+    }
+    directory = config + "/kolvane/vesk";
+    return QD_OK;
+}
+
+// A key path names one key below the root: no empty level, nothing that breaks a line.
+bool IsValidKeyPath(const std::string& path) {
+    return !path.empty() && path.front() != '\\' && path.back() != '\\' &&
+           path.find("\\\\") == std::string::npos && qdreg::RegistryDocument::IsStorableName(path);
+}
+
+QDStatus MakeRequest(uint32_t root, const char16_t* key, const char16_t* name, Request& request) {
+    const char* rootName;
+    const char* fileName;
+    if (root == QD_ROOT_MACHINE) {
+        rootName = "HKEY_LOCAL_MACHINE";
+        fileName = "machine.reg";
+    } else if (root == QD_ROOT_USER) {
+        rootName = "HKEY_CURRENT_USER";
+        fileName = "user.reg";
+    } else {
+        return QD_E_FAIL;
+    }
+    if (!key || !name) return QD_E_FAIL;
+    std::string keyPath;
+    if (!qdutf::Utf16ToUtf8(key, std::char_traits<char16_t>::length(key), keyPath, qdutf::OnInvalid::Fail) ||
+        !IsValidKeyPath(keyPath) ||
+        !qdutf::Utf16ToUtf8(name, std::char_traits<char16_t>::length(name), request.name, qdutf::OnInvalid::Fail) ||
+        !qdreg::RegistryDocument::IsStorableName(request.name)) {
+        return QD_E_FAIL;
+    }
+    QDStatus status = StoreDirectory(root, request.directory);
+    if (status != QD_OK) return status;
+    request.file = request.directory + "/" + fileName;
+    request.key = std::string(rootName) + "\\" + keyPath;
+    return QD_OK;
+}
+
+// Reads the whole store file; `mode` receives its permission bits.
+QDStatus ReadStore(const std::string& path, std::string& bytes, mode_t* mode) {
+    FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return StatusFromErrno(errno);
+    struct stat info;
+    if (fstat(fd.get(), &info) != 0) return StatusFromErrno(errno);
+    if (!S_ISREG(info.st_mode)) return QD_E_FAIL;
+    if (mode) *mode = info.st_mode & 07777;
+    char chunk[65536];
+    for (;;) {
+        ssize_t got = read(fd.get(), chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return StatusFromErrno(errno);
+        if (got == 0) return QD_OK;
+        if (bytes.size() + static_cast<size_t>(got) > kMaxStoreBytes) return QD_E_BAD_FORMAT;
+        bytes.append(chunk, static_cast<size_t>(got));
+    }
+}
+
+QDStatus CreateDirectories(const std::string& path) {
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        std::string level = path.substr(0, slash);
+        if (!level.empty() && mkdir(level.c_str(), kDirectoryMode) != 0 && errno != EEXIST) {
+            return StatusFromErrno(errno);
+        }
+        if (slash == std::string::npos) return QD_OK;
+    }
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        done += static_cast<size_t>(put);
+    }
+    return true;
+}
+
+// Writes `bytes` to a temporary file beside the store, flushes it to disk and
+// renames it over the store, so that no reader or crash sees half a file.
+QDStatus ReplaceStore(const Request& request, const std::string& bytes, mode_t mode) {
+    std::string pattern = request.file + ".XXXXXX";
+    std::vector<char> temporary(pattern.begin(), pattern.end());
+    temporary.push_back('\0');
+    FileDescriptor fd(mkostemp(temporary.data(), O_CLOEXEC));
+    if (fd.get() < 0) return StatusFromErrno(errno);
+    bool written = fchmod(fd.get(), mode) == 0 && WriteAll(fd.get(), bytes) &&
+                   fsync(fd.get()) == 0 && close(fd.release()) == 0 &&
+                   rename(temporary.data(), request.file.c_str()) == 0;
+    if (!written) {
+        int error = errno;
+        unlink(temporary.data());
+        return StatusFromErrno(error);
+    }
+    FileDescriptor directory(open(request.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() >= 0) fsync(directory.get());  // makes the rename durable; best effort
+    return QD_OK;
+}
+
+// Under the store's lock: reads and parses the file (a missing one is empty),
+// lets `change` edit the document and writes it back when `change` says so.
+template <typename Change>
+QDStatus ModifyStore(const Request& request, Change change) {
+    QDStatus status = CreateDirectories(request.directory);
+    if (status != QD_OK) return status;
+    std::string lockPath = request.file + ".lock";
+    FileDescriptor lock(open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kNewFileMode));
+    if (lock.get() < 0) return StatusFromErrno(errno);
+    while (flock(lock.get(), LOCK_EX) != 0) {
+        if (errno != EINTR) return StatusFromErrno(errno);
+    }
+    std::string bytes;
+    mode_t mode = kNewFileMode;
+    status = ReadStore(request.file, bytes, &mode);
+    if (status == QD_E_NOT_FOUND) {
+        status = QD_OK;
+    }
+    if (status != QD_OK) return status;
+    std::optional<qdreg::RegistryDocument> document = qdreg::RegistryDocument::Parse(bytes);
+    if (!document) return QD_E_BAD_FORMAT;
+    if (!change(*document)) return QD_OK;
+    return ReplaceStore(request, document->Serialize(), mode);
+}  // closing the lock file releases the lock
+
+// Finds the value without taking the lock.
+QDStatus LookUp(const Request& request, std::optional<qdreg::RegistryValue>& value) {
+    std::string bytes;
+    QDStatus status = ReadStore(request.file, bytes, nullptr);
+    if (status != QD_OK) return status;
+    std::optional<qdreg::RegistryDocument> document = qdreg::RegistryDocument::Parse(bytes);
+    if (!document) return QD_E_BAD_FORMAT;
+    value = document->Find(request.key, request.name);
+    return value ? QD_OK : QD_E_NOT_FOUND;
+}
+
+}  // namespace
+
+QDStatus QDRegistryGetValue(uint32_t root, const char16_t* key, const char16_t* name,
+                            uint32_t* type, char16_t* data, uint32_t* size) {
+    if (!data || !size) return QD_E_FAIL;
+    Request request;
+    QDStatus status = MakeRequest(root, key, name, request);
+    std::optional<qdreg::RegistryValue> value;
+    if (status == QD_OK) status = LookUp(request, value);
+    if (status != QD_OK) return status;
+
+    // Strings come back as their characters; other types as their bytes, padded
+    // to whole characters. Either way a two-byte null follows.
+    std::vector<uint8_t> out;
+    if (value->isString) {
+        const uint8_t* text = reinterpret_cast<const uint8_t*>(value->text.data());
+        out.assign(text, text + value->text.size() * sizeof(char16_t));
+    } else {
+        out = value->bytes;
+        if (out.size() % 2 != 0) out.push_back(0);
+    }
+    out.insert(out.end(), 2, 0);
+    if (out.size() > *size) {
+        *size = static_cast<uint32_t>(out.size());  // what a second call would need
+        return QD_E_MORE_DATA;
+    }
+    std::memcpy(data, out.data(), out.size());
+    *size = static_cast<uint32_t>(out.size());
+    if (type) *type = value->isString ? QD_REG_STRING : QD_REG_OTHER;
+    return QD_OK;
+}
+
+QDStatus QDRegistrySetValue(uint32_t root, const char16_t* key, const char16_t* name,
+                            uint32_t type, const char16_t* data, uint32_t size) {
+    if (type != QD_REG_STRING || (!data && size > 0)) return QD_E_FAIL;
+    Request request;
+    QDStatus status = MakeRequest(root, key, name, request);
+    if (status != QD_OK) return status;
+    // The characters up to the first null or the end of the bytes given.
+    std::u16string text;
+    if (data) text.assign(data, std::find(data, data + size / 2, u'\0'));
+    return ModifyStore(request, [&](qdreg::RegistryDocument& document) {
+        document.SetString(request.key, request.name, text);
+        return true;
+    });
+}
+
+QDStatus QDRegistryDeleteValue(uint32_t root, const char16_t* key, const char16_t* name) {
+    Request request;
+    QDStatus status = MakeRequest(root, key, name, request);
+    if (status != QD_OK) return status;
+    // An absent value needs no lock, no directory and no write.
+    std::optional<qdreg::RegistryValue> value;
+    status = LookUp(request, value);
+    if (status == QD_E_NOT_FOUND) return QD_OK;
+    if (status != QD_OK) return status;
+    return ModifyStore(request, [&](qdreg::RegistryDocument& document) {
+        return document.Delete(request.key, request.name);
+    });
+}

@@ -1,0 +1,30 @@
+// Narrow text is UTF-8 on Linux; conversions are exact or fail.
+#include "qd_platform.h"
+#include "utf.h"
+
+#include <cstring>
+#include <string>
+
+int QDAnsiToUnicode(char16_t* destination, const char* source, uint32_t bound) {
+    if (bound < sizeof(char16_t)) return 0;
+    std::u16string wide;
+    bool ok = qdutf::Utf8ToUtf16(source, std::strlen(source), wide, qdutf::OnInvalid::Fail);
+    if (!ok || (wide.size() + 1) * sizeof(char16_t) > bound) {
+        destination[0] = 0;
+        return 0;
+    }
+    std::memcpy(destination, wide.c_str(), (wide.size() + 1) * sizeof(char16_t));
+    return 1;
+}
+
+int QDUnicodeToAnsi(char* destination, const char16_t* source, uint32_t bound) {
+    if (bound < 1) return 0;
+    std::string narrow;
+    bool ok = qdutf::Utf16ToUtf8(source, QDStrLenW(source), narrow, qdutf::OnInvalid::Fail);
+    if (!ok || narrow.size() + 1 > bound) {
+        destination[0] = 0;
+        return 0;
+    }
+    std::memcpy(destination, narrow.c_str(), narrow.size() + 1);
+    return 1;
+}

@@ -1,0 +1,141 @@
+// The portability layer: the only platform interface that trace/ and eventlog/
+// include. Backends: platform/posix/ and platform/win32/, one chosen by the build.
+//
+// Conventions: "A" functions take narrow text (UTF-8 on Linux, the ANSI code page
+// on Windows), "W" functions take UTF-16 text (char16_t everywhere). Statuses are
+// 32-bit: 0 is success; HRESULT-form values (QD_E_FAIL, ...) report failures.
+#ifndef QD_PLATFORM_H
+#define QD_PLATFORM_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "qd_os_traits.h"  // per-backend constants: path separator, ...
+
+typedef uint32_t QDStatus;
+typedef uint32_t QDMutexHandle;  // index into the layer's mutex table
+
+constexpr QDStatus QD_OK = 0;
+constexpr QDStatus QD_E_FAIL = 0x80004005u;
+constexpr QDStatus QD_E_ALREADY_EXISTS = 0x800700B7u;  // HRESULT of ERROR_ALREADY_EXISTS
+constexpr QDStatus QD_E_ACCESS_DENIED = 0x80070005u;   // HRESULT of ERROR_ACCESS_DENIED
+constexpr QDStatus QD_E_NOT_FOUND = 0x80070002u;       // HRESULT of ERROR_FILE_NOT_FOUND
+constexpr QDStatus QD_E_MORE_DATA = 0x800700EAu;       // HRESULT of ERROR_MORE_DATA
+constexpr QDStatus QD_E_BAD_FORMAT = 0x8007000Bu;      // HRESULT of ERROR_BAD_FORMAT
+
+constexpr QDMutexHandle QD_NO_MUTEX = 0xFFFFFFFFu;
+
+// Local time; callers clear it before QDTimeGetLocal fills it.
+struct QDLocalTime {
+    uint16_t year;
+    uint16_t month;
+    uint16_t dayOfWeek;
+    uint16_t day;
+    uint16_t hour;
+    uint16_t minute;
+    uint16_t second;
+    uint16_t milliseconds;
+};
+
+// ---- mutexes -------------------------------------------------------------
+// Creates a mutex named `name` and stores its handle in `*handle`.
+QDStatus QDMutexCreate(const char* name, uint32_t flags, QDMutexHandle* handle);
+QDStatus QDMutexAcquire(QDMutexHandle handle);  // blocks until held
+QDStatus QDMutexRelease(QDMutexHandle handle);
+QDStatus QDMutexDestroy(QDMutexHandle handle);  // frees the handle
+
+// ---- process and module --------------------------------------------------
+void QDModuleSetInitialized(const void* module, int initialized);
+uint32_t QDProcessGetID();
+// Writes the process's executable file name (never a path) into `buffer`.
+QDStatus QDProcessGetName(uint32_t pid, char* buffer, uint32_t size);
+// Host name into `buffer` of `capacity` characters; 0 = filled.
+QDStatus QDGetHostName(char16_t* buffer, uint32_t capacity);
+
+// ---- registry ------------------------------------------------------------
+// Root selectors: 1 = the user's settings, 4 = the machine's settings.
+constexpr uint32_t QD_ROOT_USER = 1;
+constexpr uint32_t QD_ROOT_MACHINE = 4;
+constexpr uint32_t QD_REG_STRING = 0;  // value type of strings
+constexpr uint32_t QD_REG_OTHER = 1;   // any value type that is not a string
+
+// Reads a value. `*size` in: capacity of `data` in bytes; out: bytes stored,
+// the two-byte terminator included. A value that does not fit fails.
+QDStatus QDRegistryGetValue(uint32_t root, const char16_t* key, const char16_t* name,
+                            uint32_t* type, char16_t* data, uint32_t* size);
+// Writes a string value of `size` bytes (a terminator in the data is optional).
+// Creates the key when it is missing.
+QDStatus QDRegistrySetValue(uint32_t root, const char16_t* key, const char16_t* name,
+                            uint32_t type, const char16_t* data, uint32_t size);
+// Removes one value; a value that is not there is not a failure.
+QDStatus QDRegistryDeleteValue(uint32_t root, const char16_t* key, const char16_t* name);
+
+// ---- text ----------------------------------------------------------------
+// Conversions between narrow and UTF-16 text. `bound` is the destination's
+// size in bytes; the result is nonzero when the whole text was converted and
+// terminated inside the bound, zero otherwise (destination then terminated
+// at its start when bound allows).
+int QDAnsiToUnicode(char16_t* destination, const char* source, uint32_t bound);
+int QDUnicodeToAnsi(char* destination, const char16_t* source, uint32_t bound);
+
+int QDStrICmpA(const char* a, const char* b);  // 0 = equal ignoring ASCII case
+int QDStrNICmpA(const char* a, const char* b, size_t count);
+size_t QDStrLenA(const char* text);
+size_t QDStrLenW(const char16_t* text);
+uint16_t QDIsDigitA(int character);
+char16_t* QDStrChrW(const char16_t* text, char16_t character);
+char16_t* QDStrRChrW(const char16_t* text, char16_t character);
+// Copy and append; the copy may move a tail of `destination` to its start.
+char16_t* QDStrCpyW(char16_t* destination, const char16_t* source);
+char16_t* QDStrCatW(char16_t* destination, const char16_t* source);
+
+// ---- time ----------------------------------------------------------------
+QDStatus QDTimeGetLocal(QDLocalTime* time);
+
+// ---- directories ---------------------------------------------------------
+typedef void* QDDirHandle;
+QDStatus QDDirOpen(const char16_t* path, QDDirHandle* handle);  // 0 = exists
+void QDDirClose(QDDirHandle handle);
+// 0 = created, QD_E_ALREADY_EXISTS, QD_E_ACCESS_DENIED, or another failure.
+QDStatus QDDirCreate(const char16_t* path, uint32_t mode);
+
+// ---- files ---------------------------------------------------------------
+// Opens the trace file as a text-mode stdio stream: append (`append` nonzero)
+// or emptied. Close-on-exec; a symbolic link at `path` is not followed.
+std::FILE* QDTraceFileOpen(const char* path, int append);
+
+// Byte files of the event log: opened for appending (created when missing),
+// every write at the end; lock/unlock serialise between processes.
+typedef intptr_t QDFileHandle;
+constexpr QDFileHandle QD_NO_FILE = -1;
+QDStatus QDFileOpenAppendW(const char16_t* path, QDFileHandle* handle);
+QDStatus QDFileWrite(QDFileHandle handle, const void* bytes, uint32_t count);
+QDStatus QDFileGetSize(QDFileHandle handle, uint64_t* size);
+QDStatus QDFileLock(QDFileHandle handle);
+QDStatus QDFileUnlock(QDFileHandle handle);
+void QDFileClose(QDFileHandle handle);
+
+// ---- the operating-system calls the library makes --------------------------
+// On Windows these are the real calls; on Linux their nearest native meaning
+// (docs/platform.md). They are never exported.
+namespace qdsys {
+void OutputDebugStringA(const char* text);
+uint32_t GetCurrentThreadId();
+uint32_t GetCurrentProcessId();
+int ProcessIdToSessionId(uint32_t pid, uint32_t* session);  // nonzero = success
+uint32_t GetWindowsDirectoryW(char16_t* buffer, uint32_t size);
+uint32_t GetModuleFileNameW(void* module, char16_t* buffer, uint32_t size);
+
+typedef void* EventSource;
+constexpr uint16_t EVENTLOG_ERROR_TYPE = 1;
+constexpr uint16_t EVENTLOG_WARNING_TYPE = 2;
+constexpr uint16_t EVENTLOG_INFORMATION_TYPE = 4;
+EventSource RegisterEventSourceW(const char16_t* server, const char16_t* source);
+int ReportEventW(EventSource source, uint16_t type, uint16_t category, uint32_t eventId,
+                 void* userSid, uint16_t numStrings, uint32_t dataSize,
+                 const char16_t** strings, void* rawData);
+int DeregisterEventSource(EventSource source);
+}  // namespace qdsys
+
+#endif  // QD_PLATFORM_H

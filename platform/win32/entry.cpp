@@ -1,0 +1,11 @@
+// Entry routine of the DLL: attach and detach of the library, nothing else.
+// The library's own address (this routine's) is its module identity.
+#include <windows.h>
+
+#include "trace/library_entry.h"
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE /*instance*/, DWORD reason, LPVOID /*reserved*/) {
+    if (reason == DLL_PROCESS_ATTACH) TraceLibraryAttach(reinterpret_cast<const void*>(&DllMain));
+    if (reason == DLL_PROCESS_DETACH) TraceLibraryDetach();
+    return TRUE;
+}

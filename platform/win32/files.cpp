@@ -1,0 +1,111 @@
+// Files on Windows: the trace file as a text-mode stdio stream, and the event
+// log's byte files. No handle opened here is inherited by child processes
+// (null security attributes).
+#include "win32_support.h"
+
+#include <fcntl.h>
+#include <io.h>
+
+namespace {
+HANDLE HandleOf(QDFileHandle file) { return reinterpret_cast<HANDLE>(file); }
+
+// Byte locks on Windows are mandatory: a lock on real data would fail other
+// readers of the file. The writers' lock is one byte far beyond any data.
+constexpr DWORD kLockOffsetHigh = 0x7FFFFFFFu;
+constexpr DWORD kLockOffsetLow = 0;
+
+OVERLAPPED LockRange() {
+    OVERLAPPED range{};
+    range.Offset = kLockOffsetLow;
+    range.OffsetHigh = kLockOffsetHigh;
+    return range;
+}
+
+// Opens `path` for writing without following a reparse point (symbolic link)
+// at its last component; emptied unless `append`. Appending handles have
+// append-only access, so every write lands at the end.
+HANDLE OpenTraceHandle(const char* path, bool append) {
+    DWORD access = append ? FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE : GENERIC_WRITE;
+    HANDLE file = CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return file;
+    BY_HANDLE_FILE_INFORMATION info;
+    bool usable = GetFileInformationByHandle(file, &info) &&
+                  !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+                  (append || SetEndOfFile(file));
+    if (usable) return file;
+    CloseHandle(file);
+    return INVALID_HANDLE_VALUE;
+}
+}  // namespace
+
+// The stream translates LF to CR LF (text mode). The caller closes it with fclose.
+std::FILE* QDTraceFileOpen(const char* path, int append) {
+    if (!path) return nullptr;
+    HANDLE file = OpenTraceHandle(path, append != 0);
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file),
+                                     (append ? _O_APPEND : 0));
+    if (descriptor == -1) {
+        CloseHandle(file);
+        return nullptr;
+    }
+    std::FILE* stream = _fdopen(descriptor, append ? "ab" : "wb");
+    if (!stream) _close(descriptor);  // closes the Windows handle too
+    return stream;
+}
+
+// Read access is there only because LockFileEx requires it; writes always
+// append because the handle lacks FILE_WRITE_DATA.
+QDStatus QDFileOpenAppendW(const char16_t* path, QDFileHandle* handle) {
+    if (!path || !handle) return QDStatusFromWin32(ERROR_INVALID_PARAMETER);
+    *handle = QD_NO_FILE;
+    HANDLE file = CreateFileW(AsWide(path),
+                              FILE_READ_DATA | FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return QDStatusFromLastError();
+    *handle = reinterpret_cast<QDFileHandle>(file);
+    return QD_OK;
+}
+
+QDStatus QDFileWrite(QDFileHandle handle, const void* bytes, uint32_t count) {
+    if (handle == QD_NO_FILE || (!bytes && count != 0)) return QDStatusFromWin32(ERROR_INVALID_PARAMETER);
+    const BYTE* next = static_cast<const BYTE*>(bytes);
+    while (count > 0) {
+        DWORD written = 0;
+        if (!WriteFile(HandleOf(handle), next, count, &written, nullptr)) return QDStatusFromLastError();
+        if (written == 0) return QD_E_FAIL;
+        next += written;
+        count -= written;
+    }
+    return QD_OK;
+}
+
+QDStatus QDFileGetSize(QDFileHandle handle, uint64_t* size) {
+    if (handle == QD_NO_FILE || !size) return QDStatusFromWin32(ERROR_INVALID_PARAMETER);
+    LARGE_INTEGER length;
+    if (!GetFileSizeEx(HandleOf(handle), &length)) return QDStatusFromLastError();
+    *size = static_cast<uint64_t>(length.QuadPart);
+    return QD_OK;
+}
+
+// Blocks until this handle holds the writers' lock exclusively.
+QDStatus QDFileLock(QDFileHandle handle) {
+    if (handle == QD_NO_FILE) return QDStatusFromWin32(ERROR_INVALID_PARAMETER);
+    OVERLAPPED range = LockRange();
+    return LockFileEx(HandleOf(handle), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &range)
+               ? QD_OK
+               : QDStatusFromLastError();
+}
+
+QDStatus QDFileUnlock(QDFileHandle handle) {
+    if (handle == QD_NO_FILE) return QDStatusFromWin32(ERROR_INVALID_PARAMETER);
+    OVERLAPPED range = LockRange();
+    return UnlockFileEx(HandleOf(handle), 0, 1, 0, &range) ? QD_OK : QDStatusFromLastError();
+}
+
+void QDFileClose(QDFileHandle handle) {
+    if (handle != QD_NO_FILE) CloseHandle(HandleOf(handle));
+}

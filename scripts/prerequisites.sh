@@ -1,0 +1,36 @@
+# Sourced by the other scripts: installs what a fresh Debian machine lacks.
+# As root it runs apt-get; otherwise it prints the command and stops.
+
+zururedu_missing_packages() {
+    local missing=()
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+    done
+    echo "${missing[@]:-}"
+}
+
+# zururedu_require PKG... : installs the packages that are not there yet.
+# Packages with an ":i386" suffix turn on the i386 architecture first.
+zururedu_require() {
+    local missing
+    missing=$(zururedu_missing_packages "$@")
+    [ -z "$missing" ] && return 0
+    local needs_i386=no
+    case " $missing " in *":i386 "*) needs_i386=yes ;; esac
+    if [ "$(id -u)" != 0 ]; then
+        echo "missing packages: $missing" >&2
+        echo "install them as root with:" >&2
+        [ "$needs_i386" = yes ] && echo "  dpkg --add-architecture i386 &&" >&2
+        echo "  apt-get update && apt-get install -y $missing" >&2
+        exit 1
+    fi
+    if [ "$needs_i386" = yes ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+        dpkg --add-architecture i386
+    fi
+    echo "installing: $missing" >&2
+    apt-get update -q >&2
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q $missing >&2
+}
+
+ZURUREDU_NATIVE_PACKAGES="cmake make g++ googletest"
+ZURUREDU_WINDOWS_PACKAGES="g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386"

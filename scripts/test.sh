@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the native Linux tree, then the 32-bit Windows
+# tree under Wine. Installs what is missing first.
+set -euo pipefail
+ZURUREDU_ROOT=$(cd "$(dirname "$0")/.." && pwd)
+source "$ZURUREDU_ROOT/scripts/prerequisites.sh"
+source "$ZURUREDU_ROOT/scripts/build.sh"
+zururedu_require $ZURUREDU_NATIVE_PACKAGES $ZURUREDU_WINDOWS_PACKAGES
+mkdir -p "$ZURUREDU_ROOT/build"
+
+echo "== Linux x86-64"
+zururedu_build linux -DCMAKE_BUILD_TYPE=RelWithDebInfo
+(cd "$ZURUREDU_ROOT/build/linux" && ctest --output-on-failure)
+
+echo "== Windows (i686, under Wine)"
+zururedu_build windows -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE="$ZURUREDU_ROOT/cmake/mingw-w64-i686.cmake"
+# One private prefix and one persistent server for the whole run.
+export WINEPREFIX="$ZURUREDU_ROOT/build/windows/wineprefix"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    wineboot -i >/dev/null 2>&1 || true
+fi
+wineserver -p
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+(cd "$ZURUREDU_ROOT/build/windows" && ctest --output-on-failure)

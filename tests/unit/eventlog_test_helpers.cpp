@@ -1,0 +1,110 @@
+#include "eventlog_test_helpers.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <set>
+
+#include "platform/qd_platform.h"
+#include "platform/utf.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+const char kHelperVariable[] = "ZURUREDU_EVL_HELPER";
+const char kTestProgram[] = "zururedu_tests";
+
+void PadTo(std::u16string& line, size_t column) {
+    if (line.size() < column) line.append(column - line.size(), u' ');
+}
+
+// ".exe" where the build's programs have it, else nothing.
+std::string ProgramSuffix() { return fs::exists(TestBinDir() + kTestProgram + ".exe") ? ".exe" : ""; }
+}  // namespace
+
+std::string Utf8(const std::u16string& text) {
+    std::string out;
+    qdutf::Utf16ToUtf8(text.data(), text.size(), out, qdutf::OnInvalid::Replace);
+    return out;
+}
+
+std::u16string Wide(const std::string& utf8) {
+    std::u16string out;
+    qdutf::Utf8ToUtf16(utf8.data(), utf8.size(), out, qdutf::OnInvalid::Replace);
+    return out;
+}
+
+std::u16string Text(const qd::String& s) { return std::u16string(s.getData(), s.getLength()); }
+
+qd::Reference<qd::log::ILogEntry> MakeEntry(
+    const std::vector<std::pair<std::u16string, std::u16string>>& fields) {
+    qd::Reference<qd::log::ILogEntry> entry(new qd::log::LogEntry());
+    for (const auto& field : fields) {
+        entry->setField(field.first.c_str(), qd::Reference<qd::Object>(new qd::String(field.second.c_str())));
+    }
+    return entry;
+}
+
+std::u16string OwnExecutableName() {
+    char16_t path[1024] = {};
+    qdsys::GetModuleFileNameW(nullptr, path, 1024);
+    std::u16string text(path);
+    size_t cut = text.find_last_of(u"/\\");
+    return cut == std::u16string::npos ? text : text.substr(cut + 1);
+}
+
+std::u16string OwnHostName() {
+    char16_t host[40] = {};
+    return QDGetHostName(host, 40) == 0 ? std::u16string(host) : std::u16string();
+}
+
+std::string ExpectedLine(const LineValues& values, const std::u16string& executable) {
+    std::u16string line = values.timestamp;
+    PadTo(line, 28);
+    line += values.component;
+    PadTo(line, 44);
+    line += Wide(std::to_string(qdsys::GetCurrentProcessId()));
+    PadTo(line, 53);
+    line += executable;
+    PadTo(line, 69);
+    line += OwnHostName();
+    PadTo(line, 85);
+    line += values.type + values.message + u"\r\n";
+    return Utf8(line);
+}
+
+bool InHelperRun() { return std::getenv(kHelperVariable) != nullptr; }
+
+ChildResult RunHelperTest(const std::string& program, const std::string& testName,
+                          std::vector<std::pair<std::string, std::string>> env, bool detached) {
+    ChildOptions options;
+    options.env = std::move(env);
+    options.env.emplace_back(kHelperVariable, "1");
+    options.detached = detached;
+    return RunChild(program, {"--gtest_filter=" + testName}, options);
+}
+
+std::string CopyOfTestProgram(const std::string& fileName) {
+    static std::mutex mutex;
+    static std::set<std::string> made;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (made.count(fileName)) return fileName;
+    std::string suffix = ProgramSuffix();
+    fs::path target = TestBinDir() + fileName + suffix;
+    fs::path staging = target.string() + ".part" + std::to_string(qdsys::GetCurrentProcessId());
+    fs::copy_file(TestBinDir() + kTestProgram + suffix, staging, fs::copy_options::overwrite_existing);
+    fs::rename(staging, target);
+    made.insert(fileName);
+    return fileName;
+}
+
+std::string LogFileIn(const std::string& logDir) { return logDir + QD_PATH_SEPARATOR + "vesk.log"; }
+
+int OpenDescriptorCount() {
+    std::error_code error;
+    fs::directory_iterator it("/proc/self/fd", error);
+    if (error) return -1;
+    int count = 0;
+    for (; it != fs::directory_iterator(); ++it) ++count;
+    return count;
+}

@@ -1,0 +1,63 @@
+// Helpers of the event log and class library tests: text conversions, hand-
+// made log entries, expected log lines and helper runs of the test program.
+#ifndef ZURUREDU_EVENTLOG_TEST_HELPERS_H
+#define ZURUREDU_EVENTLOG_TEST_HELPERS_H
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "child_process.h"
+#include "platform/classlib/qd_log.h"
+
+std::string Utf8(const std::u16string& text);
+std::u16string Wide(const std::string& utf8);
+std::u16string Text(const qd::String& s);
+
+// An entry with the given fields, each value a string.
+qd::Reference<qd::log::ILogEntry> MakeEntry(
+    const std::vector<std::pair<std::u16string, std::u16string>>& fields);
+
+// What a line carries besides what this process supplies.
+struct LineValues {
+    std::u16string timestamp;
+    std::u16string component;
+    std::u16string type;  // six characters
+    std::u16string message;
+};
+// The whole expected line in UTF-8, with this process's identifier,
+// executable name and host name, padded column by column in UTF-16 units.
+std::string ExpectedLine(const LineValues& values, const std::u16string& executable);
+// This test program's executable file name, as the line shows it.
+std::u16string OwnExecutableName();
+std::u16string OwnHostName();
+
+// A line writer's output, captured: a writer that keeps what it is given.
+class CapturingWriter : public qd::io::Writer {
+public:
+    void write(const char16_t* text, size_t count) override { written.append(text, count); }
+    void flush() override { ++flushes; }
+    void close() override {}
+    using qd::io::Writer::write;
+    std::u16string written;
+    int flushes = 0;
+};
+
+// Runs helper tests of this program in a child. The helper tests run only
+// when the environment variable ZURUREDU_EVL_HELPER is set; `program` is the
+// file name in the program's directory (see CopyOfTestProgram).
+ChildResult RunHelperTest(const std::string& program, const std::string& testName,
+                          std::vector<std::pair<std::string, std::string>> env, bool detached = false);
+// True inside a helper run; a helper test returns at once otherwise.
+bool InHelperRun();
+// A copy of the test program in its own directory under `fileName` (without
+// ".exe"), made once per run; returns that name for RunHelperTest.
+std::string CopyOfTestProgram(const std::string& fileName);
+
+// The event log file inside a registry sandbox's log directory.
+std::string LogFileIn(const std::string& logDir);
+
+// Open file descriptors of this process; -1 where that cannot be counted.
+int OpenDescriptorCount();
+
+#endif  // ZURUREDU_EVENTLOG_TEST_HELPERS_H

@@ -1,0 +1,156 @@
+// Loading the six trace settings from the registry, in process.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/qd_platform.h"
+#include "registry_sandbox.h"
+#include "trace/dconfig.h"
+#include "trace/settings_loader.h"
+#include "trace_fixture.h"
+
+namespace {
+
+std::string Sep() { return std::string(1, QD_PATH_SEPARATOR); }
+
+class SettingsLoader : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = DConfig;
+        if (DConfig.mutex == QD_NO_MUTEX) CreateTraceMutex();
+        ResetToNotLoaded();
+    }
+    void TearDown() override {
+        ResetToNotLoaded();
+        QDMutexHandle mutex = DConfig.mutex;
+        DConfig = saved_;
+        DConfig.mutex = mutex;
+    }
+    std::string InstallData() { return sandbox_.scratch().file("data"); }
+    void SetInstallData() { RegistrySandbox::Set(4, kClientInstallKey, "InstallData", InstallData()); }
+    std::string DerivedDir() { return InstallData() + Sep() + "logs" + Sep(); }
+
+    RegistrySandbox sandbox_;
+    DConfigRecord saved_;
+};
+
+TEST_F(SettingsLoader, EmptyKeyWithInstallDataWritesTheSixDefaults) {
+    SetInstallData();
+    LoadTraceConfig();
+    EXPECT_EQ(DConfig.state, ZURUREDU_STATE_SET_UP);
+    EXPECT_EQ(DConfig.level, 0u);
+    EXPECT_EQ(DConfig.buflen, 32u);
+    EXPECT_STREQ(DConfig.modules, "all");
+    EXPECT_EQ(DConfig.toDebugger, 0);
+    EXPECT_EQ(DConfig.append, 1);
+    EXPECT_EQ(DConfig.pid, QDProcessGetID());
+    EXPECT_EQ(std::string(DConfig.traceFile), DerivedDir()) << "level none keeps the bare directory";
+    EXPECT_EQ(traceStream, nullptr);
+    EXPECT_EQ(RegistrySandbox::GetSetting("Trace with OutputDebugString"), "no");
+    EXPECT_EQ(RegistrySandbox::GetSetting("Trace Level"), "none");
+    EXPECT_EQ(RegistrySandbox::GetSetting("Trace Modules"), "all");
+    EXPECT_EQ(RegistrySandbox::GetSetting("Trace Append"), "yes");
+    EXPECT_EQ(RegistrySandbox::GetSetting("Trace Directory"), DerivedDir());
+    EXPECT_EQ(RegistrySandbox::GetSetting("Trace Buffer Length"), "32");
+}
+
+TEST_F(SettingsLoader, EmptyKeyWithoutInstallDataIsOff) {
+    LoadTraceConfig();
+    EXPECT_EQ(DConfig.state, ZURUREDU_STATE_OFF);
+    EXPECT_EQ(DConfig.level, 0u);
+    EXPECT_STREQ(DConfig.traceFile, "");
+    EXPECT_EQ(RegistrySandbox::GetSetting("Trace Directory"), std::nullopt);
+    EXPECT_EQ(RegistrySandbox::GetSetting("Trace Buffer Length"), "32") << "read after the failure";
+}
+
+// The same table runs on both platforms: the store file on Linux, the real
+// registry on Windows.
+TEST_F(SettingsLoader, ValuesGiveTheRecord) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, std::string>> values;
+        int32_t state;
+        uint32_t level, buflen;
+        uint16_t toDebugger, append;
+        const char* modules;
+    } cases[] = {
+        {"debugger in capitals", {{"Trace with OutputDebugString", "YES"}, {"Trace Level", "info"}},
+         0, 10, 32, 1, 1, "all"},
+        {"yes with a blank is not yes", {{"Trace with OutputDebugString", "yes "}}, 0, 0, 32, 0, 1, "all"},
+        {"leading blanks skipped", {{"Trace with OutputDebugString", " \tyes"},
+                                    {"Trace Buffer Length", "  64"}}, 0, 0, 64, 1, 1, "all"},
+        {"append No", {{"Trace Append", "No"}}, 0, 0, 32, 0, 0, "all"},
+        {"append false keeps appending", {{"Trace Append", "false"}}, 0, 0, 32, 0, 1, "all"},
+        {"modules copied unchanged", {{"Trace Modules", "NET, DB,AUTH"}}, 0, 0, 32, 0, 1, "NET, DB,AUTH"},
+        {"buffer length without digits", {{"Trace Buffer Length", "abc"}}, 0, 0, 0, 0, 1, "all"},
+        {"negative buffer length", {{"Trace Buffer Length", "-1"}}, 0, 0, 0xFFFFFFFFu, 0, 1, "all"},
+        {"too long counts as missing", {{"Trace Modules", std::string(200, 'm')}}, 0, 0, 32, 0, 1, "all"},
+    };
+    for (const Case& c : cases) {
+        RegistrySandbox sandbox;
+        SetInstallData();
+        for (const auto& v : c.values) RegistrySandbox::SetSetting(v.first, v.second);
+        ResetToNotLoaded();
+        LoadTraceConfig();
+        EXPECT_EQ(DConfig.state, c.state) << c.name;
+        EXPECT_EQ(DConfig.level, c.level) << c.name;
+        EXPECT_EQ(DConfig.buflen, c.buflen) << c.name;
+        EXPECT_EQ(DConfig.toDebugger, c.toDebugger) << c.name;
+        EXPECT_EQ(DConfig.append, c.append) << c.name;
+        EXPECT_STREQ(DConfig.modules, c.modules) << c.name;
+        if (c.toDebugger) {
+            EXPECT_STREQ(DConfig.traceFile, "") << c.name;
+        }
+        ResetToNotLoaded();
+    }
+    EXPECT_EQ(RegistrySandbox::GetSetting("Trace Modules"), std::nullopt);
+}
+
+TEST_F(SettingsLoader, TooLongValueIsOverwrittenByItsDefault) {
+    SetInstallData();
+    RegistrySandbox::SetSetting("Trace Modules", std::string(200, 'm'));
+    LoadTraceConfig();
+    EXPECT_EQ(RegistrySandbox::GetSetting("Trace Modules"), "all");
+}
+
+TEST_F(SettingsLoader, DirectoryGetsItsSeparatorAndLosesItsBlanks) {
+    const std::string dir = sandbox_.scratch().path();
+    RegistrySandbox::SetSetting("Trace Directory", "  " + dir);
+    LoadTraceConfig();
+    EXPECT_EQ(RegistrySandbox::GetSetting("Trace Directory"), dir + Sep());
+    EXPECT_EQ(std::string(DConfig.traceFile), dir + Sep());
+    EXPECT_EQ(DConfig.state, ZURUREDU_STATE_SET_UP);
+}
+
+TEST_F(SettingsLoader, OverlongDirectoryFallsBackToTheDerivedOne) {
+    SetInstallData();
+    RegistrySandbox::SetSetting("Trace Directory", Sep() + std::string(194, 'd'));
+    LoadTraceConfig();
+    EXPECT_EQ(RegistrySandbox::GetSetting("Trace Directory"), DerivedDir());
+}
+
+TEST(TraceLevelParse, NamesAndNumbers) {
+    struct Case {
+        const char* text;
+        uint32_t level;
+    } cases[] = {{"verbose", 99}, {"Verbose", 99}, {"verbose2", 99}, {"information", 10},
+                 {"inout", 4},    {"ERROR", 2},    {"warning", 3},   {"fatal", 1},
+                 {"none", 0},     {"250", 99},     {"99", 99},       {"7", 7},
+                 {"12abc", 0},    {"   ", 0},      {"", 0},          {"+5", 0},
+                 {"5 ", 0},       {"bogus", 0},    {"0099", 99},     {"99999999999999999999", 99}};
+    for (const Case& c : cases) EXPECT_EQ(ParseTraceLevel(c.text), c.level) << "[" << c.text << "]";
+}
+
+TEST(TraceBufferLengthParse, SignAndDigits) {
+    struct Case {
+        const char* text;
+        uint32_t value;
+    } cases[] = {{"32", 32}, {"64kb", 64}, {"", 0}, {"x1", 0}, {"-1", 0xFFFFFFFFu}, {"+7", 7},
+                 {"4294967295", 4294967295u}, {"99999999999", 4294967295u}, {"-2147483648", 0x80000000u},
+                 {"-99999999999", 0x80000000u}, {"0", 0}};
+    for (const Case& c : cases) EXPECT_EQ(ParseBufferLength(c.text), c.value) << "[" << c.text << "]";
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// The trace file stream and the event log's append-only byte files.
+#include "win32_test_paths.h"
+
+#include <io.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+std::string ReadWholeFile(const std::wstring& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return "<cannot open>";
+    std::string data;
+    char chunk[256];
+    DWORD got = 0;
+    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0) data.append(chunk, got);
+    CloseHandle(file);
+    return data;
+}
+
+void WriteTrace(const std::wstring& path, int append, const char* text) {
+    std::FILE* stream = QDTraceFileOpen(AsciiPath(path).c_str(), append);
+    ASSERT_NE(stream, nullptr);
+    DWORD flags = 0;
+    ASSERT_TRUE(GetHandleInformation(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), &flags));
+    EXPECT_EQ(flags & HANDLE_FLAG_INHERIT, 0u) << "child processes must not inherit the trace file";
+    std::fputs(text, stream);
+    std::fclose(stream);
+}
+
+QDStatus Write(QDFileHandle file, const char* text) {
+    return QDFileWrite(file, text, static_cast<uint32_t>(std::strlen(text)));
+}
+}  // namespace
+
+TEST(Win32Files, TraceFileIsTextModeAppendedOrEmptied) {
+    ScratchDir scratch;
+    std::wstring path = scratch.Child(L"trace.txt");
+    WriteTrace(path, 1, "a\nb\n");
+    EXPECT_EQ(ReadWholeFile(path), "a\r\nb\r\n");
+    WriteTrace(path, 1, "c\n");
+    EXPECT_EQ(ReadWholeFile(path), "a\r\nb\r\nc\r\n");
+    WriteTrace(path, 0, "d\n");
+    EXPECT_EQ(ReadWholeFile(path), "d\r\n");
+}
+
+TEST(Win32Files, TraceFileCannotBeADirectory) {
+    ScratchDir scratch;
+    EXPECT_EQ(QDTraceFileOpen(AsciiPath(scratch.path()).c_str(), 1), nullptr);
+}
+
+TEST(Win32Files, EveryHandleWritesAtTheEnd) {
+    ScratchDir scratch;
+    std::wstring path = scratch.Child(L"events.log");
+    QDFileHandle first = QD_NO_FILE, second = QD_NO_FILE;
+    ASSERT_EQ(QDFileOpenAppendW(AsU16(path), &first), QD_OK);
+    ASSERT_EQ(QDFileOpenAppendW(AsU16(path), &second), QD_OK);
+
+    EXPECT_EQ(Write(first, "one\n"), QD_OK);
+    EXPECT_EQ(Write(second, "two\n"), QD_OK);
+    EXPECT_EQ(Write(first, "three\n"), QD_OK);
+    EXPECT_EQ(QDFileWrite(second, nullptr, 0), QD_OK);
+
+    uint64_t size = 0;
+    EXPECT_EQ(QDFileGetSize(second, &size), QD_OK);
+    EXPECT_EQ(size, 14u);
+    QDFileClose(first);
+    QDFileClose(second);
+    EXPECT_EQ(ReadWholeFile(path), "one\ntwo\nthree\n") << "byte file: no CR is added";
+
+    ASSERT_EQ(QDFileOpenAppendW(AsU16(path), &first), QD_OK) << "an existing file is continued";
+    EXPECT_EQ(Write(first, "four\n"), QD_OK);
+    QDFileClose(first);
+    EXPECT_EQ(ReadWholeFile(path), "one\ntwo\nthree\nfour\n");
+}
+
+// The lock excludes a second handle (as it would a second process) but not
+// readers of the data.
+TEST(Win32Files, LockIsExclusiveBetweenHandlesAndLeavesTheDataReadable) {
+    ScratchDir scratch;
+    std::wstring path = scratch.Child(L"events.log");
+    QDFileHandle holder = QD_NO_FILE, other = QD_NO_FILE;
+    ASSERT_EQ(QDFileOpenAppendW(AsU16(path), &holder), QD_OK);
+    ASSERT_EQ(QDFileOpenAppendW(AsU16(path), &other), QD_OK);
+
+    ASSERT_EQ(QDFileLock(holder), QD_OK);
+    EXPECT_EQ(Write(holder, "locked\n"), QD_OK);
+    EXPECT_EQ(ReadWholeFile(path), "locked\n");
+
+    // What QDFileLock(other) would wait for, asked without waiting.
+    OVERLAPPED range{};
+    range.OffsetHigh = 0x7FFFFFFFu;
+    EXPECT_FALSE(LockFileEx(reinterpret_cast<HANDLE>(other),
+                            LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &range));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_LOCK_VIOLATION));
+
+    ASSERT_EQ(QDFileUnlock(holder), QD_OK);
+    EXPECT_EQ(QDFileLock(other), QD_OK);
+    EXPECT_EQ(Write(other, "next\n"), QD_OK);
+    EXPECT_EQ(QDFileUnlock(other), QD_OK);
+    EXPECT_NE(QDFileUnlock(other), QD_OK) << "not held any more";
+
+    QDFileClose(holder);
+    QDFileClose(other);
+    EXPECT_EQ(ReadWholeFile(path), "locked\nnext\n");
+}
+
+TEST(Win32Files, OpenFailsInAMissingDirectory) {
+    ScratchDir scratch;
+    QDFileHandle file = 0;
+    EXPECT_EQ(QDFileOpenAppendW(AsU16(scratch.Child(L"missing\\events.log")), &file), 0x80070003u);
+    EXPECT_EQ(file, QD_NO_FILE);
+}

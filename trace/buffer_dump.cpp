@@ -1,0 +1,88 @@
+// debug_dump_buffer: a titled hexadecimal dump, handed to the sink in one block.
+#include <cstdio>
+#include <cstring>
+
+#include "trace/dconfig.h"
+#include "trace/line_header.h"
+#include "trace/module_filter.h"
+#include "trace/trace_alloc.h"
+#include "trace/trace_sink.h"
+
+namespace {
+constexpr size_t kTitleBufferSize = 200;   // the title line, at most 199 characters
+constexpr size_t kBytesPerRow = 16;
+constexpr size_t kHexColumnWidth = 50;     // "xx xx xx xx xx xx xx xx - xx ... xx "
+constexpr size_t kDashPosition = 24;
+constexpr uint32_t kMaxDumpBytes = 65520;  // 4,095 rows: a dump never shows more
+const char kHexDigits[] = "0123456789abcdef";
+const char kRowMiddle[] = " | ";
+
+// Characters of one row besides the header: tab, hex, " | ", text, newline.
+constexpr size_t kRowBodyLength = 1 + kHexColumnWidth + 3 + kBytesPerRow + 1;
+
+// Appends one row "<header>\t<hex> | <text>\n" for the bytes [first, first + n).
+char* AppendRow(char* out, const char* header, size_t headerLength, const unsigned char* bytes,
+                size_t n) {
+    std::memcpy(out, header, headerLength);
+    out += headerLength;
+    *out++ = '\t';
+    char* hex = out;
+    char* text = hex + kHexColumnWidth + 3;
+    std::memset(hex, ' ', kHexColumnWidth);
+    std::memcpy(hex + kHexColumnWidth, kRowMiddle, 3);
+    std::memset(text, ' ', kBytesPerRow);
+    hex[kDashPosition] = '-';
+    for (size_t j = 0; j < n; ++j) {
+        size_t at = j < 8 ? 3 * j : 26 + 3 * (j - 8);
+        hex[at] = kHexDigits[bytes[j] >> 4];
+        hex[at + 1] = kHexDigits[bytes[j] & 0x0F];
+        text[j] = (bytes[j] >= 0x20 && bytes[j] <= 0x7E) ? static_cast<char>(bytes[j]) : '.';
+    }
+    text[kBytesPerRow] = '\n';
+    return text + kBytesPerRow + 1;
+}
+}  // namespace
+
+extern "C" int debug_dump_buffer(const char* module, uint32_t level, const char* title,
+                                 const void* data, uint32_t length, uint32_t /*reserved*/) {
+    if (TraceState() == ZURUREDU_STATE_NOT_LOADED) LoadTraceConfig();
+    if (TraceState() == ZURUREDU_STATE_OFF || !TraceHasSink()) return 0;
+    if (data == nullptr || length == 0) return 0;
+    if (!TraceLevelPasses(level) || !TraceModulePasses(module)) return 0;
+
+    uint32_t count = length < DConfig.buflen ? length : DConfig.buflen;
+    if (count > kMaxDumpBytes) count = kMaxDumpBytes;
+
+    // One header for every line of the dump; it grows with long ids, never cut.
+    char header[kMaxTraceHeaderLength + 1];
+    size_t headerLength = FormatTraceHeaderNow(header, module);
+
+    char titleLine[kTitleBufferSize] = {0};
+    size_t titleLength = 0;
+    if (title) {
+        int n = std::snprintf(titleLine, sizeof titleLine, "%s%s @ %p (length=%lu):\n", header,
+                              title, data, static_cast<unsigned long>(length));
+        titleLength = n < 0 ? 0 : std::strlen(titleLine);  // cut lines keep 199 characters
+    }
+
+    size_t rows = (count + kBytesPerRow - 1) / kBytesPerRow;
+    size_t size = titleLength + rows * (headerLength + kRowBodyLength) + 2;
+    char* block = static_cast<char*>(TraceAlloc(size));
+    if (!block) return 0;  // dropped without a trace
+
+    char* out = block;
+    std::memcpy(out, titleLine, titleLength);
+    out += titleLength;
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    for (size_t first = 0; first < count; first += kBytesPerRow) {
+        size_t n = count - first < kBytesPerRow ? count - first : kBytesPerRow;
+        out = AppendRow(out, header, headerLength, bytes + first, n);
+    }
+    if (out != block) {
+        *out++ = '\n';
+        *out = 0;
+        TraceSinkWrite(block, static_cast<size_t>(out - block));
+    }
+    TraceFree(block);
+    return 0;
+}

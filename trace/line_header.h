@@ -1,0 +1,29 @@
+// The trace line header: "YYYY/DD/MM hh:mm:ss.mmm [pid,tid]module         - ".
+#ifndef ZURUREDU_LINE_HEADER_H
+#define ZURUREDU_LINE_HEADER_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/qd_platform.h"
+
+// Longest header any field values give (5-digit time fields, 10-digit ids).
+constexpr size_t kMaxTraceHeaderLength = 80;
+// Header length when both ids have at most six digits.
+constexpr size_t kShortTraceHeaderLength = 56;
+
+// Writes the header for `time`, `pid`, `tid` and `module` (null = "") to `out`
+// (room for kMaxTraceHeaderLength + 1), terminates it and returns its length.
+size_t FormatTraceHeader(char* out, const QDLocalTime& time, uint32_t pid, uint32_t tid,
+                         const char* module);
+
+// Reads the clock and the calling thread's id and formats the header of a
+// line traced now.
+size_t FormatTraceHeaderNow(char* out, const char* module);
+
+// Tests fix the clock and the thread id through these (null restores the real ones).
+using TraceClockFunction = QDStatus (*)(QDLocalTime* time);
+using TraceThreadIdFunction = uint32_t (*)();
+void SetTraceHeaderSources(TraceClockFunction clock, TraceThreadIdFunction threadId);
+
+#endif  // ZURUREDU_LINE_HEADER_H

@@ -1,0 +1,16 @@
+// Heap blocks of the trace facility, through a hook tests can replace to
+// inject allocation failures.
+#ifndef ZURUREDU_TRACE_ALLOC_H
+#define ZURUREDU_TRACE_ALLOC_H
+
+#include <cstddef>
+
+using TraceAllocFunction = void* (*)(size_t size);
+
+void* TraceAlloc(size_t size);
+void TraceFree(void* block);
+
+// Replaces the allocator (null restores malloc); returns the previous one.
+TraceAllocFunction SetTraceAllocHook(TraceAllocFunction hook);
+
+#endif  // ZURUREDU_TRACE_ALLOC_H

@@ -1,0 +1,72 @@
+#include "trace/trace_file.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "eventlog/trace_failure.h"
+#include "platform/qd_platform.h"
+#include "trace/dconfig.h"
+#include "trace/trace_alloc.h"
+
+namespace {
+constexpr size_t kFileNameBound = 60;     // characters of the name after the directory
+constexpr size_t kMessageBufferSize = 400;
+
+// The process name as it may appear in a file name: a separator would move
+// the file out of the trace directory, so each becomes '_'.
+void FileNamePart(const char* processName, char (&out)[260]) {
+    std::strncpy(out, processName, sizeof out - 1);
+    out[sizeof out - 1] = 0;
+    for (char* p = out; *p; ++p) {
+        if (QDIsPathSeparatorW(static_cast<unsigned char>(*p))) *p = '_';
+    }
+}
+
+void FailTraceFile(const char* processName, const char* format) {
+    SetTraceState(ZURUREDU_STATE_OFF);
+    char message[kMessageBufferSize];
+    std::snprintf(message, sizeof message, format, DConfig.traceFile);
+    DConfig.traceFile[0] = 0;
+    ReportTraceFailure(processName, message);
+}
+}  // namespace
+
+void OpenTraceFile(const char* processName) {
+    if (!TraceEnabled()) return;  // level none: no file, the bare directory stays
+
+    QDLocalTime t = {};
+    QDTimeGetLocal(&t);
+    char namePart[260];
+    FileNamePart(processName, namePart);
+    size_t directoryLength = std::strlen(DConfig.traceFile);
+    size_t room = sizeof DConfig.traceFile - directoryLength;  // never past the field
+    std::snprintf(DConfig.traceFile + directoryLength, room < kFileNameBound + 1 ? room : kFileNameBound + 1,
+                  "%04d%02d%02d_%02d%02d%02d.%03hu_%s_%lu_COMM.TRC", t.year, t.month, t.day,
+                  t.hour, t.minute, t.second, t.milliseconds, namePart,
+                  static_cast<unsigned long>(DConfig.pid));
+
+    traceStream = QDTraceFileOpen(DConfig.traceFile, DConfig.append);
+    if (!traceStream) {
+        FailTraceFile(processName, "zururedu could not open trace file \"%s\"");
+        return;
+    }
+    traceStreamBuffer = static_cast<char*>(TraceAlloc(kTraceStreamBufferSize));
+    if (!traceStreamBuffer) {
+        FailTraceFile(processName, "zururedu could not allocate trace file \"%s\" buffer");
+        return;
+    }
+    if (std::setvbuf(traceStream, traceStreamBuffer, _IOFBF, kTraceStreamBufferSize) != 0) {
+        TraceFree(traceStreamBuffer);
+        traceStreamBuffer = nullptr;
+        FailTraceFile(processName, "zururedu could not allocate trace file \"%s\" buffer");
+    }
+}
+
+void WriteStartupBanner(const char* processName) {
+    const bool debugger = DConfig.toDebugger != 0;
+    DebugMessage(processName, ZURUREDU_LEVEL_INOUT,
+                 "------ %s Inited ZURUREDU DConfig level=%u  buflen=%lu  %s%s ------\n",
+                 processName, static_cast<unsigned>(DConfig.level),
+                 static_cast<unsigned long>(DConfig.buflen),
+                 debugger ? "DebuggerOutput" : "filename=", debugger ? "" : DConfig.traceFile);
+}

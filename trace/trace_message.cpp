@@ -1,0 +1,44 @@
+// DebugMessage / vDebugMessage: one trace line per call.
+#include <cstdarg>
+#include <cstdio>
+
+#include "trace/dconfig.h"
+#include "trace/line_header.h"
+#include "trace/module_filter.h"
+#include "trace/trace_sink.h"
+
+namespace {
+constexpr size_t kLineBufferSize = 400;  // a line is at most 399 characters
+}
+
+extern "C" int vDebugMessage(const char* module, uint32_t level, const char* format, va_list args) {
+    if (TraceState() == ZURUREDU_STATE_NOT_LOADED) LoadTraceConfig();
+    // Gates in order of cost, before the clock is read.
+    if (TraceState() == ZURUREDU_STATE_OFF) return 0;
+    if (!TraceHasSink()) return 0;
+    if (!TraceLevelPasses(level)) return 0;
+    if (!TraceModulePasses(module)) return 0;
+
+    char line[kLineBufferSize];
+    size_t h = FormatTraceHeaderNow(line, module);
+    // At most 399 - h characters of the message; byte 399 is a terminator either way.
+    std::vsnprintf(line + h, kLineBufferSize - h, format ? format : "", args);
+    line[398] = '\n';
+    line[399] = 0;
+    size_t end = h;
+    while (line[end] != 0) ++end;
+    if (line[end - 1] != '\n') {
+        line[end++] = '\n';
+        line[end] = 0;
+    }
+    TraceSinkWrite(line, end);
+    return 0;
+}
+
+extern "C" int DebugMessage(const char* module, uint32_t level, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    int result = vDebugMessage(module, level, format, args);
+    va_end(args);
+    return result;
+}
