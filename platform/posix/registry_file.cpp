@@ -31,7 +31,7 @@ bool EqualsIgnoringCase(const std::string& a, size_t aOffset, const std::string&
 }
 
 bool SameName(const std::string& a, const std::string& b) {
-    return a == b;
+    return a.size() == b.size() && EqualsIgnoringCase(a, 0, b);
 }
 
 // A deleted key `deleted` also removes every key below it.

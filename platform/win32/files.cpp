@@ -46,12 +46,12 @@ std::FILE* QDTraceFileOpen(const char* path, int append) {
     HANDLE file = OpenTraceHandle(path, append != 0);
     if (file == INVALID_HANDLE_VALUE) return nullptr;
     int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file),
-                                     (append ? _O_APPEND : 0));
+                                     _O_TEXT | (append ? _O_APPEND : 0));
     if (descriptor == -1) {
         CloseHandle(file);
         return nullptr;
     }
-    std::FILE* stream = _fdopen(descriptor, append ? "ab" : "wb");
+    std::FILE* stream = _fdopen(descriptor, append ? "at" : "wt");
     if (!stream) _close(descriptor);  // closes the Windows handle too
     return stream;
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <regex>
 #include <set>
 
 #include "platform/qd_platform.h"
@@ -58,12 +59,12 @@ std::u16string OwnHostName() {
     return QDGetHostName(host, 40) == 0 ? std::u16string(host) : std::u16string();
 }
 
-std::string ExpectedLine(const LineValues& values, const std::u16string& executable) {
+std::string ExpectedLine(const LineValues& values, const std::u16string& executable, uint32_t pid) {
     std::u16string line = values.timestamp;
     PadTo(line, 28);
     line += values.component;
     PadTo(line, 44);
-    line += Wide(std::to_string(qdsys::GetCurrentProcessId()));
+    line += Wide(std::to_string(pid ? pid : qdsys::GetCurrentProcessId()));
     PadTo(line, 53);
     line += executable;
     PadTo(line, 69);
@@ -71,6 +72,24 @@ std::string ExpectedLine(const LineValues& values, const std::u16string& executa
     PadTo(line, 85);
     line += values.type + values.message + u"\r\n";
     return Utf8(line);
+}
+
+std::u16string LeadingTimestamp(const std::string& line) {
+    static const std::regex form(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3})");
+    std::smatch match;
+    if (!std::regex_search(line, match, form)) return std::u16string();
+    return Wide(match.str());
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find("\r\n", at);
+        end = end == std::string::npos ? text.size() : end + 2;
+        lines.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return lines;
 }
 
 bool InHelperRun() { return std::getenv(kHelperVariable) != nullptr; }

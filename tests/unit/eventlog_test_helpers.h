@@ -25,9 +25,15 @@ struct LineValues {
     std::u16string type;  // six characters
     std::u16string message;
 };
-// The whole expected line in UTF-8, with this process's identifier,
-// executable name and host name, padded column by column in UTF-16 units.
-std::string ExpectedLine(const LineValues& values, const std::u16string& executable);
+// The whole expected line in UTF-8 with the process identifier `pid` (0:
+// this process's), `executable` and this machine's host name, padded column
+// by column in UTF-16 units.
+std::string ExpectedLine(const LineValues& values, const std::u16string& executable, uint32_t pid = 0);
+// The timestamp that a line written by the logger starts with; empty when
+// the line does not start with one of the logger's form.
+std::u16string LeadingTimestamp(const std::string& line);
+// The lines of `text`, each with its "\r\n"; a last piece without one too.
+std::vector<std::string> SplitLines(const std::string& text);
 // This test program's executable file name, as the line shows it.
 std::u16string OwnExecutableName();
 std::u16string OwnHostName();

@@ -131,6 +131,18 @@ TEST_F(SettingsLoader, OverlongDirectoryFallsBackToTheDerivedOne) {
     EXPECT_EQ(RegistrySandbox::GetSetting("Trace Directory"), DerivedDir());
 }
 
+TEST_F(SettingsLoader, LaterCallsDoNotTouchTheRegistry) {
+    RegistrySandbox::SetSetting("Trace Directory", sandbox_.scratch().path() + Sep());
+    RegistrySandbox::SetSetting("Trace Level", "verbose");
+    DebugMessage("MOD", 1, "first call loads");
+    ASSERT_EQ(DConfig.state, ZURUREDU_STATE_SET_UP);
+    // A second load would write the removed value back with its default.
+    RegistrySandbox::Remove(4, kSettingsKey, "Trace Modules");
+    DebugMessage("MOD", 1, "second call");
+    debug_dump_buffer("MOD", 1, "t", "abc", 3, 0);
+    EXPECT_EQ(RegistrySandbox::GetSetting("Trace Modules"), std::nullopt);
+}
+
 TEST(TraceLevelParse, NamesAndNumbers) {
     struct Case {
         const char* text;

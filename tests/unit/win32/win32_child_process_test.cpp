@@ -1,13 +1,12 @@
 // The test support's child processes on Windows: arguments, environment,
 // both output streams and the exit code.
 #include "child_process.h"
-
-#include <windows.h>
+#include "test_env.h"
 
 #include <gtest/gtest.h>
 
 TEST(Win32ChildProcess, ArgumentsEnvironmentOutputAndExitCodeRoundTrip) {
-    SetEnvironmentVariableA("ZRD_CHILD_VAR", "from parent");
+    SetTestEnv("ZRD_CHILD_VAR", "from parent");
     const std::vector<std::string> args = {"ZRD_CHILD_VAR", "7", "plain", "two words", "say \"hi\"",
                                            "trail\\", "back\\\\slash", ""};
     for (bool detached : {false, true}) {
@@ -22,13 +21,13 @@ TEST(Win32ChildProcess, ArgumentsEnvironmentOutputAndExitCodeRoundTrip) {
                   "[trail\\]\r\n[back\\\\slash]\r\n[]\r\n");
         EXPECT_EQ(result.err, "exit 7\r\n");
     }
-    SetEnvironmentVariableA("ZRD_CHILD_VAR", nullptr);
+    SetTestEnv("ZRD_CHILD_VAR", "");
 }
 
 TEST(Win32ChildProcess, ParentEnvironmentIsInherited) {
-    SetEnvironmentVariableA("ZRD_CHILD_INHERITED", "yes");
+    SetTestEnv("ZRD_CHILD_INHERITED", "yes");
     ChildResult result = RunChild("echo_env", {"ZRD_CHILD_INHERITED", "0"});
-    SetEnvironmentVariableA("ZRD_CHILD_INHERITED", nullptr);
+    SetTestEnv("ZRD_CHILD_INHERITED", "");
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, "ZRD_CHILD_INHERITED=yes\r\n");
 }

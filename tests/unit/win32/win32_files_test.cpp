@@ -1,4 +1,5 @@
 // The trace file stream and the event log's append-only byte files.
+#include "test_env.h"
 #include "win32_test_paths.h"
 
 #include <io.h>
@@ -9,20 +10,8 @@
 #include <string>
 
 namespace {
-std::string ReadWholeFile(const std::wstring& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return "<cannot open>";
-    std::string data;
-    char chunk[256];
-    DWORD got = 0;
-    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0) data.append(chunk, got);
-    CloseHandle(file);
-    return data;
-}
-
-void WriteTrace(const std::wstring& path, int append, const char* text) {
-    std::FILE* stream = QDTraceFileOpen(AsciiPath(path).c_str(), append);
+void WriteTrace(const std::string& path, int append, const char* text) {
+    std::FILE* stream = QDTraceFileOpen(path.c_str(), append);
     ASSERT_NE(stream, nullptr);
     DWORD flags = 0;
     ASSERT_TRUE(GetHandleInformation(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), &flags));
@@ -38,7 +27,7 @@ QDStatus Write(QDFileHandle file, const char* text) {
 
 TEST(Win32Files, TraceFileIsTextModeAppendedOrEmptied) {
     ScratchDir scratch;
-    std::wstring path = scratch.Child(L"trace.txt");
+    std::string path = scratch.file("trace.txt");
     WriteTrace(path, 1, "a\nb\n");
     EXPECT_EQ(ReadWholeFile(path), "a\r\nb\r\n");
     WriteTrace(path, 1, "c\n");
@@ -49,15 +38,15 @@ TEST(Win32Files, TraceFileIsTextModeAppendedOrEmptied) {
 
 TEST(Win32Files, TraceFileCannotBeADirectory) {
     ScratchDir scratch;
-    EXPECT_EQ(QDTraceFileOpen(AsciiPath(scratch.path()).c_str(), 1), nullptr);
+    EXPECT_EQ(QDTraceFileOpen(scratch.path().c_str(), 1), nullptr);
 }
 
 TEST(Win32Files, EveryHandleWritesAtTheEnd) {
     ScratchDir scratch;
-    std::wstring path = scratch.Child(L"events.log");
+    std::string path = scratch.file("events.log");
     QDFileHandle first = QD_NO_FILE, second = QD_NO_FILE;
-    ASSERT_EQ(QDFileOpenAppendW(AsU16(path), &first), QD_OK);
-    ASSERT_EQ(QDFileOpenAppendW(AsU16(path), &second), QD_OK);
+    ASSERT_EQ(QDFileOpenAppendW(AsU16(WidePath(path)), &first), QD_OK);
+    ASSERT_EQ(QDFileOpenAppendW(AsU16(WidePath(path)), &second), QD_OK);
 
     EXPECT_EQ(Write(first, "one\n"), QD_OK);
     EXPECT_EQ(Write(second, "two\n"), QD_OK);
@@ -71,7 +60,7 @@ TEST(Win32Files, EveryHandleWritesAtTheEnd) {
     QDFileClose(second);
     EXPECT_EQ(ReadWholeFile(path), "one\ntwo\nthree\n") << "byte file: no CR is added";
 
-    ASSERT_EQ(QDFileOpenAppendW(AsU16(path), &first), QD_OK) << "an existing file is continued";
+    ASSERT_EQ(QDFileOpenAppendW(AsU16(WidePath(path)), &first), QD_OK) << "an existing file is continued";
     EXPECT_EQ(Write(first, "four\n"), QD_OK);
     QDFileClose(first);
     EXPECT_EQ(ReadWholeFile(path), "one\ntwo\nthree\nfour\n");
@@ -81,10 +70,10 @@ TEST(Win32Files, EveryHandleWritesAtTheEnd) {
 // readers of the data.
 TEST(Win32Files, LockIsExclusiveBetweenHandlesAndLeavesTheDataReadable) {
     ScratchDir scratch;
-    std::wstring path = scratch.Child(L"events.log");
+    std::string path = scratch.file("events.log");
     QDFileHandle holder = QD_NO_FILE, other = QD_NO_FILE;
-    ASSERT_EQ(QDFileOpenAppendW(AsU16(path), &holder), QD_OK);
-    ASSERT_EQ(QDFileOpenAppendW(AsU16(path), &other), QD_OK);
+    ASSERT_EQ(QDFileOpenAppendW(AsU16(WidePath(path)), &holder), QD_OK);
+    ASSERT_EQ(QDFileOpenAppendW(AsU16(WidePath(path)), &other), QD_OK);
 
     ASSERT_EQ(QDFileLock(holder), QD_OK);
     EXPECT_EQ(Write(holder, "locked\n"), QD_OK);
@@ -111,6 +100,6 @@ TEST(Win32Files, LockIsExclusiveBetweenHandlesAndLeavesTheDataReadable) {
 TEST(Win32Files, OpenFailsInAMissingDirectory) {
     ScratchDir scratch;
     QDFileHandle file = 0;
-    EXPECT_EQ(QDFileOpenAppendW(AsU16(scratch.Child(L"missing\\events.log")), &file), 0x80070003u);
+    EXPECT_EQ(QDFileOpenAppendW(AsU16(WidePath(scratch.file("missing\\events.log"))), &file), 0x80070003u);
     EXPECT_EQ(file, QD_NO_FILE);
 }

@@ -1,0 +1,40 @@
+// Host for fresh-load tests: T threads each trace N lines (and, with "dump",
+// dump a buffer), all starting at once; then it prints DConfig.
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "zururedu.h"
+
+int main(int argc, char** argv) {
+    int threads = argc > 1 ? std::atoi(argv[1]) : 1;
+    int lines = argc > 2 ? std::atoi(argv[2]) : 1;
+    bool dump = argc > 3 && std::strcmp(argv[3], "dump") == 0;
+    std::atomic<int> ready{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) {
+        pool.emplace_back([&, t] {
+            ready.fetch_add(1);
+            while (ready.load() < threads) std::this_thread::yield();
+            for (int i = 0; i < lines; ++i) {
+                DebugMessage("HOST", ZURUREDU_LEVEL_INFO, "thread %03d line %05d %s", t, i,
+                             "payload-payload-payload-payload");
+                if (dump) {
+                    unsigned char bytes[20];
+                    std::memset(bytes, t, sizeof bytes);
+                    debug_dump_buffer("HOST", ZURUREDU_LEVEL_INFO, "dump", bytes, sizeof bytes, 0);
+                }
+            }
+        });
+    }
+    for (std::thread& t : pool) t.join();
+    std::printf("state=%d level=%u buflen=%u toDebugger=%u append=%u pid=%u\nmodules=%s\ntraceFile=%s\n",
+                static_cast<int>(DConfig.state), static_cast<unsigned>(DConfig.level),
+                static_cast<unsigned>(DConfig.buflen), static_cast<unsigned>(DConfig.toDebugger),
+                static_cast<unsigned>(DConfig.append), static_cast<unsigned>(DConfig.pid),
+                DConfig.modules, DConfig.traceFile);
+    return 0;
+}

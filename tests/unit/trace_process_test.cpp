@@ -1,0 +1,184 @@
+// Fresh loads of the real library in child processes: the trace file, the
+// banner, racing first calls.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "platform/qd_platform.h"
+#include "registry_sandbox.h"
+
+namespace {
+
+#ifdef _WIN32
+const char kHost[] = "trace_host.exe";
+const char kLineEnd[] = "\r\n";
+#else
+const char kHost[] = "trace_host";
+const char kLineEnd[] = "\n";
+#endif
+
+struct HostRun {
+    ChildResult child;
+    std::map<std::string, std::string> fields;  // "state" -> "0", "traceFile" -> path, ...
+};
+
+HostRun RunHost(const std::vector<std::string>& args) {
+    HostRun run;
+    run.child = RunChild("trace_host", args);
+    std::istringstream out(run.child.out);
+    std::string line;
+    while (std::getline(out, line)) {
+        std::istringstream words(line.rfind("modules=", 0) == 0 || line.rfind("traceFile=", 0) == 0
+                                     ? std::string()
+                                     : line);
+        std::string word;
+        while (words >> word) {
+            auto eq = word.find('=');
+            run.fields[word.substr(0, eq)] = word.substr(eq + 1);
+        }
+        if (line.rfind("modules=", 0) == 0) run.fields["modules"] = line.substr(8);
+        if (line.rfind("traceFile=", 0) == 0) run.fields["traceFile"] = line.substr(10);
+    }
+    return run;
+}
+
+// Splits a trace file into lines, checking each ends with the platform's line end.
+std::vector<std::string> FileLines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    const std::string end = kLineEnd;
+    while (start < bytes.size()) {
+        size_t at = bytes.find(end, start);
+        EXPECT_NE(at, std::string::npos) << "unterminated last line";
+        if (at == std::string::npos) break;
+        lines.push_back(bytes.substr(start, at - start));
+        EXPECT_EQ(lines.back().find('\n'), std::string::npos) << "bare line feed in " << lines.back();
+        start = at + end.size();
+    }
+    return lines;
+}
+
+const std::regex kHeader(R"(^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{3} \[(\d{6,}),(\d{6,})\](.{14}) - (.*)$)");
+
+class TraceProcess : public ::testing::Test {
+protected:
+    std::string Dir() { return sandbox_.scratch().path() + QD_PATH_SEPARATOR; }
+    void Configure(const std::string& level) {
+        RegistrySandbox::SetSetting("Trace Level", level);
+        RegistrySandbox::SetSetting("Trace Directory", Dir());
+    }
+    RegistrySandbox sandbox_;
+};
+
+TEST_F(TraceProcess, FileNameBannerAndLines) {
+    Configure("verbose");
+    HostRun run = RunHost({"1", "2"});
+    ASSERT_EQ(run.child.exitCode, 0) << run.child.err;
+    EXPECT_EQ(run.fields["state"], "0");
+    const std::string path = run.fields["traceFile"];
+    const std::string name = path.substr(Dir().size());
+    const std::string pid = run.fields["pid"];
+    EXPECT_TRUE(std::regex_match(name, std::regex(R"(\d{8}_\d{6}\.\d{3}_trace_host(\.exe)?_)" + pid +
+                                                  "_COMM\\.TRC")))
+        << name;
+    std::vector<std::string> lines = FileLines(ReadWholeFile(path));
+    ASSERT_EQ(lines.size(), 3u);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[0], m, kHeader)) << lines[0];
+    std::string process = name.substr(name.find('_', 9) + 1);
+    process = process.substr(0, process.rfind('_' + pid));
+    char module[15];
+    std::snprintf(module, sizeof module, "%-14.14s", process.c_str());
+    EXPECT_EQ(m[3].str(), module);
+    EXPECT_EQ(m[4].str(), "------ " + process + " Inited ZURUREDU DConfig level=99  buflen=32  filename=" +
+                              path + " ------");
+    EXPECT_EQ(std::stoul(m[1].str()), std::stoul(pid));
+    ASSERT_TRUE(std::regex_match(lines[2], m, kHeader));
+    EXPECT_EQ(m[3].str(), "HOST          ");
+    EXPECT_EQ(m[4].str(), "thread 000 line 00001 payload-payload-payload-payload");
+}
+
+TEST_F(TraceProcess, LevelsBelowInoutGetAFileButNoBanner) {
+    Configure("warning");
+    HostRun run = RunHost({"1", "1"});
+    ASSERT_EQ(run.child.exitCode, 0);
+    EXPECT_EQ(run.fields["state"], "0");
+    EXPECT_EQ(ReadWholeFile(run.fields["traceFile"]), "") << "level 10 lines and the level 4 banner are filtered";
+}
+
+TEST_F(TraceProcess, LevelNoneCreatesNoFile) {
+    Configure("none");
+    HostRun run = RunHost({"1", "1"});
+    EXPECT_EQ(run.fields["state"], "0");
+    EXPECT_EQ(run.fields["traceFile"], Dir());
+    EXPECT_TRUE(std::filesystem::is_empty(sandbox_.scratch().path() + QD_PATH_SEPARATOR));
+}
+
+TEST_F(TraceProcess, MissingDirectoryTurnsTracingOff) {
+    RegistrySandbox::SetSetting("Trace Level", "verbose");
+    RegistrySandbox::SetSetting("Trace Directory", sandbox_.scratch().file("missing") + QD_PATH_SEPARATOR);
+    HostRun run = RunHost({"1", "1"});
+    EXPECT_EQ(run.fields["state"], "2");
+    EXPECT_EQ(run.fields["level"], "0");
+    EXPECT_EQ(run.fields["traceFile"], "");
+}
+
+TEST_F(TraceProcess, DebuggerChannelGetsTheLinesOnStandardError) {
+    Configure("verbose");
+    RegistrySandbox::SetSetting("Trace with OutputDebugString", "yes");
+    HostRun run = RunHost({"1", "1"});
+#ifdef _WIN32
+    GTEST_SKIP() << "OutputDebugStringA goes to a debugger, not to standard error, on Windows";
+#endif
+    EXPECT_EQ(run.fields["traceFile"], "");
+    std::vector<std::string> lines = FileLines(run.child.err);
+    ASSERT_EQ(lines.size(), 2u) << run.child.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[0], m, kHeader));
+    EXPECT_EQ(m[4].str(), "------ trace_host Inited ZURUREDU DConfig level=99  buflen=32  DebuggerOutput ------");
+}
+
+TEST_F(TraceProcess, RacingFirstCallsLoadOnceAndEveryLineIsWhole) {
+    Configure("verbose");
+    const int threads = 64, perThread = 200;
+    HostRun run = RunHost({std::to_string(threads), std::to_string(perThread), "dump"});
+    ASSERT_EQ(run.child.exitCode, 0) << run.child.err;
+    std::vector<std::string> lines = FileLines(ReadWholeFile(run.fields["traceFile"]));
+    int banners = 0, messages = 0, titles = 0, rows = 0, empty = 0;
+    std::map<int, int> nextLine;
+    const std::regex message(R"(thread (\d{3}) line (\d{5}) payload-payload-payload-payload)");
+    for (const std::string& line : lines) {
+        if (line.empty()) {
+            ++empty;
+            continue;
+        }
+        std::smatch m, body;
+        ASSERT_TRUE(std::regex_match(line, m, kHeader)) << line;
+        std::string text = m[4].str();
+        if (text.find("Inited ZURUREDU DConfig") != std::string::npos) {
+            ++banners;
+        } else if (std::regex_match(text, body, message)) {
+            int t = std::stoi(body[1].str());
+            EXPECT_EQ(std::stoi(body[2].str()), nextLine[t]++) << "lines of one thread keep their order";
+            ++messages;
+        } else if (text.rfind("dump @ ", 0) == 0) {
+            ++titles;
+        } else {
+            EXPECT_EQ(text.size(), 1 + 50 + 3 + 16u) << text;
+            ++rows;
+        }
+    }
+    EXPECT_EQ(banners, 1);
+    EXPECT_EQ(messages, threads * perThread);
+    EXPECT_EQ(titles, threads * perThread);
+    EXPECT_EQ(rows, 2 * threads * perThread);
+    EXPECT_EQ(empty, threads * perThread);
+}
+
+}  // namespace
