@@ -5,6 +5,7 @@
 
 #include "platform/qd_platform.h"
 #include "trace/trace_alloc.h"
+#include "trace/trace_sink.h"
 
 static_assert(sizeof(DConfigRecord) == 536, "DConfig size is interface");
 static_assert(offsetof(DConfigRecord, level) == 0, "DConfig layout");
@@ -32,12 +33,17 @@ const TraceLevelName traceLevelNames[] = {
 
 static const char kTraceMutexName[] = "zururedu::DConfig.QDxTraceMutex";
 static const uint32_t kTraceMutexFlags = 0x10000;
+static const unsigned kUnloadDrainMilliseconds = 2000;
 
 uint32_t CreateTraceMutex() { return QDMutexCreate(kTraceMutexName, kTraceMutexFlags, &DConfig.mutex); }
 
 uint32_t ResetTraceConfig() {
     QDMutexAcquire(DConfig.mutex);
     SetTraceState(ZURUREDU_STATE_OFF);
+    // Threads of the host may still be inside a write (on Linux the unload
+    // runs while they do): wait for them. One that never comes back keeps
+    // the stream and its buffer alive; the buffered lines are flushed anyway.
+    const bool drained = TraceSinkDrain(kUnloadDrainMilliseconds);
     SetTraceLevel(0);
     DConfig.buflen = kDefaultBufferLength;
     DConfig.pid = 0;
@@ -46,11 +52,11 @@ uint32_t ResetTraceConfig() {
     DConfig.append = 1;
     if (traceStream) {
         std::fflush(traceStream);
-        std::fclose(traceStream);
+        if (drained) std::fclose(traceStream);
         traceStream = nullptr;
     }
     // Freed only now: the stream that used it is closed.
-    TraceFree(traceStreamBuffer);
+    if (drained) TraceFree(traceStreamBuffer);
     traceStreamBuffer = nullptr;
     DConfig.traceFile[0] = 0;
     QDMutexRelease(DConfig.mutex);

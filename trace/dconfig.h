@@ -24,7 +24,7 @@ extern const TraceLevelName traceLevelNames[];
 // `state` and `level` are read without the trace mutex by every trace call;
 // these accessors make those single-word reads and writes atomic.
 inline int32_t TraceState() { return __atomic_load_n(&DConfig.state, __ATOMIC_ACQUIRE); }
-inline void SetTraceState(int32_t state) { __atomic_store_n(&DConfig.state, state, __ATOMIC_RELEASE); }
+inline void SetTraceState(int32_t state) { __atomic_store_n(&DConfig.state, state, __ATOMIC_SEQ_CST); }
 inline uint32_t TraceLevel() { return __atomic_load_n(&DConfig.level, __ATOMIC_RELAXED); }
 inline void SetTraceLevel(uint32_t level) { __atomic_store_n(&DConfig.level, level, __ATOMIC_RELAXED); }
 

@@ -8,7 +8,16 @@
 bool TraceHasSink();
 
 // Hands `length` bytes of terminated `text` to the sink in one call; the
-// stream's own lock keeps it whole. Dropped when the file is not open.
+// stream's own lock keeps it whole. Dropped when tracing is off or the file
+// is not open.
 void TraceSinkWrite(const char* text, size_t length);
+
+// Waits until no thread is inside TraceSinkWrite any more; call it after
+// `state` has been set off. False when writers were still inside after
+// `milliseconds` (a thread stopped mid-call): the stream must then stay open.
+bool TraceSinkDrain(unsigned milliseconds);
+
+// Forgets writers that do not exist any more (the child of a fork).
+void TraceSinkForgetWriters();
 
 #endif  // ZURUREDU_TRACE_SINK_H

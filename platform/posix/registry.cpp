@@ -92,6 +92,11 @@ bool IsValidKeyPath(const std::string& path) {
            path.find("\\\\") == std::string::npos && qdreg::RegistryDocument::IsStorableName(path);
 }
 
+bool ToUtf8(const char16_t* text, std::string& out) {
+    return qdutf::Utf16ToUtf8(text, std::char_traits<char16_t>::length(text), out,
+                              qdutf::OnInvalid::Fail);
+}
+
 QDStatus MakeRequest(uint32_t root, const char16_t* key, const char16_t* name, Request& request) {
     const char* rootName;
     const char* fileName;
@@ -106,9 +111,7 @@ QDStatus MakeRequest(uint32_t root, const char16_t* key, const char16_t* name, R
     }
     if (!key || !name) return QD_E_FAIL;
     std::string keyPath;
-    if (!qdutf::Utf16ToUtf8(key, std::char_traits<char16_t>::length(key), keyPath, qdutf::OnInvalid::Fail) ||
-        !IsValidKeyPath(keyPath) ||
-        !qdutf::Utf16ToUtf8(name, std::char_traits<char16_t>::length(name), request.name, qdutf::OnInvalid::Fail) ||
+    if (!ToUtf8(key, keyPath) || !IsValidKeyPath(keyPath) || !ToUtf8(name, request.name) ||
         !qdreg::RegistryDocument::IsStorableName(request.name)) {
         return QD_E_FAIL;
     }

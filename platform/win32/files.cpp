@@ -25,7 +25,8 @@ OVERLAPPED LockRange() {
 // at its last component; emptied unless `append`. Appending handles have
 // append-only access, so every write lands at the end.
 HANDLE OpenTraceHandle(const char* path, bool append) {
-    DWORD access = append ? FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE : GENERIC_WRITE;
+    // FILE_READ_ATTRIBUTES: GetFileInformationByHandle needs it.
+    DWORD access = FILE_READ_ATTRIBUTES | (append ? FILE_APPEND_DATA | SYNCHRONIZE : GENERIC_WRITE);
     HANDLE file = CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);

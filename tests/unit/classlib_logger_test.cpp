@@ -10,14 +10,6 @@
 
 namespace {
 
-class RecordingProcessor : public qd::Object, public qd::log::ILogProcessor {
-public:
-    void AddRef() override { Object::AddRef(); }
-    void Release() override { Object::Release(); }
-    void process(qd::log::ILogEntry* entry) override { entries.emplace_back(entry); }
-    std::vector<qd::Reference<qd::log::ILogEntry>> entries;
-};
-
 std::u16string FieldText(const qd::Reference<qd::log::ILogEntry>& entry, const char16_t* name) {
     return Text(entry->getField(name)->toString());
 }

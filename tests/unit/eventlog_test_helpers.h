@@ -49,6 +49,15 @@ public:
     int flushes = 0;
 };
 
+// A processor that keeps every entry it is given.
+class RecordingProcessor : public qd::Object, public qd::log::ILogProcessor {
+public:
+    void AddRef() override { Object::AddRef(); }
+    void Release() override { Object::Release(); }
+    void process(qd::log::ILogEntry* entry) override { entries.emplace_back(entry); }
+    std::vector<qd::Reference<qd::log::ILogEntry>> entries;
+};
+
 // Runs helper tests of this program in a child. The helper tests run only
 // when the environment variable ZURUREDU_EVL_HELPER is set; `program` is the
 // file name in the program's directory (see CopyOfTestProgram).

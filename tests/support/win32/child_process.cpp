@@ -1,6 +1,8 @@
 // Child processes on Windows: CreateProcessW with the parent's environment plus
 // the extra entries, both output streams read through pipes. Narrow text
-// (program, arguments, environment) is in the ANSI code page.
+// (program, arguments, environment) is in the ANSI code page. The child's
+// text-mode streams end lines in CR LF; they are given back as the "\n" the
+// child wrote, so that tests compare the same output on every platform.
 #include "child_process.h"
 
 #include <windows.h>
@@ -89,6 +91,14 @@ std::string ReadAll(HANDLE pipe) {
     return data;
 }
 
+// "\r\n" becomes "\n"; a lone CR stays.
+std::string WithoutCarriageReturns(const std::string& text) {
+    std::string lines;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lines += text[i];
+    return lines;
+}
+
 // A pipe whose write end the child inherits.
 bool MakeOutputPipe(HANDLE& read, HANDLE& write) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -140,8 +150,8 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
     CloseHandle(errWrite);
     if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
     if (started) {
-        std::thread outReader([&] { result.out = ReadAll(outRead); });
-        result.err = ReadAll(errRead);
+        std::thread outReader([&] { result.out = WithoutCarriageReturns(ReadAll(outRead)); });
+        result.err = WithoutCarriageReturns(ReadAll(errRead));
         outReader.join();
         WaitForSingleObject(process.hProcess, INFINITE);
         DWORD code = 0;

@@ -24,7 +24,8 @@ namespace {
 
 const char16_t kKey[] = u"Software\\Kolvane\\Vesk\\Quellarin\\Diagnostics";
 const std::string kHeader = "Windows Registry Editor Version 5.00\n\n";
-const std::string kSection = "[HKEY_LOCAL_MACHINE\\Software\\Kolvane\\Vesk\\Quellarin\\Diagnostics]";
+const std::string kSection =
+    "[HKEY_LOCAL_MACHINE\\Software\\Kolvane\\Vesk\\Quellarin\\Diagnostics]";
 
 uint32_t TextBytes(const std::u16string& text) {
     return static_cast<uint32_t>(text.size() * 2 + 2);

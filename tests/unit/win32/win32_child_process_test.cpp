@@ -17,9 +17,9 @@ TEST(Win32ChildProcess, ArgumentsEnvironmentOutputAndExitCodeRoundTrip) {
         ChildResult result = RunChild("echo_env", args, options);
         EXPECT_EQ(result.exitCode, 7);
         EXPECT_EQ(result.out,
-                  "ZRD_CHILD_VAR=from options\r\n[plain]\r\n[two words]\r\n[say \"hi\"]\r\n"
-                  "[trail\\]\r\n[back\\\\slash]\r\n[]\r\n");
-        EXPECT_EQ(result.err, "exit 7\r\n");
+                  "ZRD_CHILD_VAR=from options\n[plain]\n[two words]\n[say \"hi\"]\n"
+                  "[trail\\]\n[back\\\\slash]\n[]\n");
+        EXPECT_EQ(result.err, "exit 7\n");
     }
     SetTestEnv("ZRD_CHILD_VAR", "");
 }
@@ -29,7 +29,7 @@ TEST(Win32ChildProcess, ParentEnvironmentIsInherited) {
     ChildResult result = RunChild("echo_env", {"ZRD_CHILD_INHERITED", "0"});
     SetTestEnv("ZRD_CHILD_INHERITED", "");
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.out, "ZRD_CHILD_INHERITED=yes\r\n");
+    EXPECT_EQ(result.out, "ZRD_CHILD_INHERITED=yes\n");
 }
 
 TEST(Win32ChildProcess, MissingProgramIsNotStarted) {
