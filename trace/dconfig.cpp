@@ -26,10 +26,6 @@ DConfigRecord DConfig = {kLevelNotLoaded, 0, ZURUREDU_STATE_NOT_LOADED, QD_NO_MU
 std::FILE* traceStream = nullptr;
 char* traceStreamBuffer = nullptr;
 
-const TraceLevelName traceLevelNames[] = {
-    {"verbose", 99}, {"info", 10}, {"inout", 4}, {"warning", 3},
-    {"error", 2},    {"fatal", 1}, {"none", 0},  {nullptr, 0},
-};
 
 static const char kTraceMutexName[] = "zururedu::DConfig.QDxTraceMutex";
 static const uint32_t kTraceMutexFlags = 0x10000;

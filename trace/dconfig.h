@@ -15,11 +15,6 @@ constexpr uint32_t kDefaultBufferLength = 32;
 extern std::FILE* traceStream;    // the open trace file; only ResetTraceConfig closes it
 extern char* traceStreamBuffer;   // its full-buffering block, freed after the stream closes
 
-struct TraceLevelName {
-    const char* name;  // null ends the table
-    uint16_t level;
-};
-extern const TraceLevelName traceLevelNames[];
 
 // `state` and `level` are read without the trace mutex by every trace call;
 // these accessors make those single-word reads and writes atomic.

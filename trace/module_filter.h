@@ -7,7 +7,4 @@
 // case. An empty list admits nothing; a null module is taken as "".
 bool TraceModulePasses(const char* module);
 
-// The same test against any list; `list` is never written.
-bool ModuleListAdmits(const char* list, const char* module);
-
 #endif  // ZURUREDU_MODULE_FILTER_H

@@ -8,6 +8,7 @@
 #include "platform/qd_platform.h"
 #include "trace/dconfig.h"
 #include "trace/registry_strings.h"
+#include "trace/setting_text.h"
 #include "trace/trace_file.h"
 
 const char kTraceSettingsKey[] = "Software\\Kolvane\\Vesk\\Quellarin\\Diagnostics";
@@ -125,32 +126,6 @@ void ReadSettings(const RegKeyRef* key, const char* processName) {
     if (const char* v = ReadSetting(key, kBufferLength, text)) DConfig.buflen = ParseBufferLength(v);
 }
 }  // namespace
-
-uint32_t ParseTraceLevel(const char* text) {
-    for (const TraceLevelName* entry = traceLevelNames; entry->name; ++entry) {
-        if (QDStrNICmpA(text, entry->name, QDStrLenA(entry->name)) == 0) return entry->level;
-    }
-    uint32_t value = 0;
-    for (const char* p = text; *p; ++p) {
-        if (!QDIsDigitA(static_cast<unsigned char>(*p))) return 0;
-        if (value <= 99) value = value * 10 + static_cast<uint32_t>(*p - '0');
-    }
-    return value > 99 ? 99 : value;
-}
-
-uint32_t ParseBufferLength(const char* text) {
-    const char* p = text;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    uint64_t magnitude = 0;
-    const uint64_t cap = negative ? 0x80000000ull : 0xFFFFFFFFull;
-    for (; QDIsDigitA(static_cast<unsigned char>(*p)); ++p) {
-        magnitude = magnitude * 10 + static_cast<uint64_t>(*p - '0');
-        if (magnitude > cap) magnitude = cap;
-    }
-    uint32_t value = static_cast<uint32_t>(magnitude);
-    return negative ? 0u - value : value;
-}
 
 void LoadTraceConfig() {
     char processName[260] = {0};

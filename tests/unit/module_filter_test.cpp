@@ -5,6 +5,7 @@
 
 #include "trace/dconfig.h"
 #include "trace/module_filter.h"
+#include "trace/setting_text.h"
 
 namespace {
 

@@ -28,11 +28,14 @@ TEST(Win32Dirs, OpenSucceedsOnlyForAnExistingDirectory) {
     }
 }
 
-TEST(Win32Dirs, CreateReportsExistingAndMissingParents) {
+TEST(Win32Dirs, CreateReportsExistingNamesAndMissingParents) {
     ScratchDir scratch;
     std::wstring dir = WidePath(scratch.file("logs"));
     EXPECT_EQ(QDDirCreate(AsU16(dir), 0770), QD_OK);
     EXPECT_NE(GetFileAttributesW(dir.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
     EXPECT_EQ(QDDirCreate(AsU16(dir), 0770), QD_E_ALREADY_EXISTS);
     EXPECT_EQ(QDDirCreate(AsU16(WidePath(scratch.file("a\\b"))), 0770), 0x80070003u);
+    std::string file = scratch.file("taken");
+    WriteWholeFile(file, "x");
+    EXPECT_EQ(QDDirCreate(AsU16(WidePath(file)), 0770), QD_E_ALREADY_EXISTS);
 }

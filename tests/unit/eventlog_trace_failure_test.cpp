@@ -1,0 +1,170 @@
+// Failure reports of the trace facility in the product event log.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "eventlog/trace_failure.h"
+#include "eventlog/trace_failure_internal.h"
+#include "eventlog_test_helpers.h"
+#include "registry_sandbox.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int sessionQueries = 0;
+uint32_t sessionAnswer = 0;
+int sessionQueryResult = 1;
+
+int CountingSessionQuery(uint32_t pid, uint32_t* session) {
+    ++sessionQueries;
+    EXPECT_EQ(pid, qdsys::GetCurrentProcessId());
+    *session = sessionAnswer;
+    return sessionQueryResult;
+}
+
+int SessionZero(uint32_t, uint32_t* session) {
+    *session = 0;
+    return 1;
+}
+
+std::u16string Converted(const std::string& narrow) {
+    std::vector<char16_t> wide(narrow.size() + 1);
+    QDAnsiToUnicode(wide.data(), narrow.c_str(), static_cast<uint32_t>(wide.size() * 2));
+    return wide.data();
+}
+
+const size_t kHeaderSize = 269;
+
+class EventlogTraceFailure : public ::testing::Test {
+protected:
+    void SetUp() override { UseSession(0, 1); }
+    void TearDown() override { ResetTraceFailureSessionCache(nullptr); }
+
+    static void UseSession(uint32_t answer, int result) {
+        sessionQueries = 0;
+        sessionAnswer = answer;
+        sessionQueryResult = result;
+        ResetTraceFailureSessionCache(CountingSessionQuery);
+    }
+    std::string LogFile() const { return LogFileIn(sandbox.logDir()); }
+    // The event lines of the log file, after its header.
+    std::vector<std::string> Lines() const {
+        std::string file = ReadWholeFile(LogFile());
+        return file.size() < kHeaderSize ? std::vector<std::string>() : SplitLines(file.substr(kHeaderSize));
+    }
+    static std::string Expected(const std::string& written, const std::u16string& component,
+                                const std::u16string& message) {
+        return ExpectedLine({LeadingTimestamp(written), component, u"E     ", message}, OwnExecutableName());
+    }
+
+    RegistrySandbox sandbox;
+};
+
+TEST_F(EventlogTraceFailure, SessionZeroReportsAnErrorLine) {
+    EXPECT_EQ(ReportTraceFailure("svchost", "Trace Directory not set"), 0u);
+    EXPECT_EQ(ReportTraceFailure("svchost", "second"), 0u);
+    EXPECT_EQ(sessionQueries, 1);
+    std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], Expected(lines[0], u"svchost   ", u"Trace Directory not set"));
+    EXPECT_EQ(lines[1], Expected(lines[1], u"svchost   ", u"second"));
+}
+
+TEST_F(EventlogTraceFailure, OtherSessionsAndFailedQueriesReportNothing) {
+    const struct {
+        uint32_t session;
+        int result;
+    } cases[] = {{1, 1}, {2, 1}, {0, 0}};
+    for (const auto& c : cases) {
+        UseSession(c.session, c.result);
+        EXPECT_EQ(ReportTraceFailure("app", "first"), 0u);
+        EXPECT_EQ(ReportTraceFailure("app", "second"), 0u);
+        EXPECT_EQ(sessionQueries, 1);
+    }
+    EXPECT_FALSE(fs::exists(LogFile()));
+}
+
+TEST_F(EventlogTraceFailure, NamesAndMessagesAreCutToTheirBuffers) {
+    ReportTraceFailure(std::string(300, 'n').c_str(), std::string(1200, 'm').c_str());
+    ReportTraceFailure("", "empty name");
+    std::string accented = "Z\xC3\xBCrich";  // UTF-8; another code page shows other letters
+    ReportTraceFailure(accented.c_str(), accented.c_str());
+    std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], Expected(lines[0], std::u16string(259, u'n'), std::u16string(999, u'm')));
+    EXPECT_EQ(lines[1], Expected(lines[1], std::u16string(10, u' '), u"empty name"));
+    std::u16string shown = Converted(accented);
+    EXPECT_EQ(lines[2], Expected(lines[2], shown + std::u16string(10 - shown.size(), u' '), shown));
+}
+
+// Twenty processes that report at the same moment into one new log file.
+const char kGateVariable[] = "ZURUREDU_EVL_GATE";
+const int kRacers = 20;
+
+TEST(EventlogTraceFailureHelper, ReportAtTheGate) {
+    if (!InHelperRun()) GTEST_SKIP() << "helper of TwentyProcessesWriteOneHeaderAndWholeLines";
+    std::string gate = std::getenv(kGateVariable);
+    ResetTraceFailureSessionCache(SessionZero);
+    std::string pid = std::to_string(qdsys::GetCurrentProcessId());
+    WriteWholeFile(gate + QD_PATH_SEPARATOR + "ready-" + pid, pid);
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!fs::exists(gate + QD_PATH_SEPARATOR + "go")) {
+        ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "the gate never opened";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ReportTraceFailure("Racer", ("failure of " + pid).c_str());
+}
+
+TEST(EventlogTraceFailureRace, TwentyProcessesWriteOneHeaderAndWholeLines) {
+    RegistrySandbox sandbox;
+    ScratchDir gate;
+    std::vector<ChildResult> results(kRacers);
+    std::vector<std::thread> racers;
+    for (int i = 0; i < kRacers; ++i) {
+        racers.emplace_back([&, i] {
+            results[i] = RunHelperTest("zururedu_tests", "EventlogTraceFailureHelper.ReportAtTheGate",
+                                       {{kGateVariable, gate.path()}});
+        });
+    }
+    std::set<std::string> pids;
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (pids.size() < kRacers && std::chrono::steady_clock::now() < giveUp) {
+        pids.clear();
+        for (const auto& file : fs::directory_iterator(gate.path())) {
+            std::string name = file.path().filename().string();
+            if (name.rfind("ready-", 0) == 0) pids.insert(name.substr(6));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    WriteWholeFile(gate.file("go"), "");
+    for (auto& racer : racers) racer.join();
+    for (const auto& result : results) ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    ASSERT_EQ(pids.size(), size_t(kRacers));
+
+    std::string file = ReadWholeFile(LogFileIn(sandbox.logDir()));
+    ASSERT_GE(file.size(), kHeaderSize);
+    std::vector<std::string> header = SplitLines(file.substr(0, kHeaderSize));
+    ASSERT_EQ(header.size(), 2u);
+    EXPECT_EQ(header[0].substr(0, 14), "\xEF\xBB\xBF" "Date & Time");
+    std::set<std::string> expected, written;
+    for (const std::string& line : SplitLines(file.substr(kHeaderSize))) {
+        written.insert(line);
+        std::string pid = line.substr(44, line.find(' ', 44) - 44);
+        expected.insert(ExpectedLine({LeadingTimestamp(line), u"Racer     ", u"E     ", Wide("failure of " + pid)},
+                                     OwnExecutableName(), static_cast<uint32_t>(std::stoul(pid))));
+    }
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(written.size(), size_t(kRacers));
+    std::set<std::string> linePids;
+    for (const std::string& line : written) linePids.insert(line.substr(44, line.find(' ', 44) - 44));
+    EXPECT_EQ(linePids, pids);
+}
+
+}  // namespace

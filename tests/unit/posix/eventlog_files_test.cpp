@@ -1,0 +1,58 @@
+// The Linux file functions of the event log and the trace file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "eventlog_test_helpers.h"
+#include "platform/qd_platform.h"
+#include "test_env.h"
+
+namespace {
+
+TEST(EventlogPosixFiles, TraceFileAppendsOrEmptiesAndRefusesLinks) {
+    ScratchDir dir;
+    std::string path = dir.file("trace.txt");
+    WriteWholeFile(path, "old|");
+    std::FILE* appended = QDTraceFileOpen(path.c_str(), 1);
+    ASSERT_NE(appended, nullptr);
+    std::fputs("more", appended);
+    std::fclose(appended);
+    EXPECT_EQ(ReadWholeFile(path), "old|more");
+    std::FILE* emptied = QDTraceFileOpen(path.c_str(), 0);
+    ASSERT_NE(emptied, nullptr);
+    std::fclose(emptied);
+    EXPECT_EQ(ReadWholeFile(path), "");
+
+    std::string link = dir.file("link.txt");
+    ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+    EXPECT_EQ(QDTraceFileOpen(link.c_str(), 1), nullptr);
+    EXPECT_EQ(QDTraceFileOpen(dir.file("missing/x").c_str(), 1), nullptr);
+}
+
+TEST(EventlogPosixFiles, AppendFilesWriteAtTheEnd) {
+    ScratchDir dir;
+    std::string path = dir.file("Z\xC3\xBCrich.log");
+    QDFileHandle first = QD_NO_FILE, second = QD_NO_FILE;
+    ASSERT_EQ(QDFileOpenAppendW(Wide(path).c_str(), &first), 0u);
+    ASSERT_EQ(QDFileOpenAppendW(Wide(path).c_str(), &second), 0u);
+    EXPECT_EQ(QDFileWrite(first, "one|", 4), 0u);
+    EXPECT_EQ(QDFileWrite(second, "two|", 4), 0u);
+    EXPECT_EQ(QDFileWrite(first, "three", 5), 0u);
+    uint64_t size = 0;
+    EXPECT_EQ(QDFileGetSize(second, &size), 0u);
+    EXPECT_EQ(size, 13u);
+    EXPECT_EQ(QDFileLock(first), 0u);
+    EXPECT_EQ(QDFileUnlock(first), 0u);
+    QDFileClose(first);
+    QDFileClose(second);
+    EXPECT_EQ(ReadWholeFile(path), "one|two|three");
+
+    const char16_t unpaired[] = {u'/', 0xD800, 0};
+    QDFileHandle bad = QD_NO_FILE;
+    EXPECT_NE(QDFileOpenAppendW(unpaired, &bad), 0u);
+    EXPECT_EQ(QDFileOpenAppendW(Wide(dir.file("no/such")).c_str(), &bad), QD_E_NOT_FOUND);
+    EXPECT_EQ(bad, QD_NO_FILE);
+}
+
+}  // namespace

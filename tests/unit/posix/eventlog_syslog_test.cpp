@@ -1,0 +1,115 @@
+// Events forwarded to the system log, as a syslog receiver sees them.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "eventlog/tarv_log_writer.h"
+#include "eventlog_test_helpers.h"
+#include "platform/posix/eventsource_hook.h"
+#include "test_env.h"
+
+namespace {
+
+// A datagram socket bound in a scratch directory, made the system log's
+// socket for as long as it lives.
+class SyslogReceiver {
+public:
+    SyslogReceiver() : path_(dir_.file("log.sock")) {
+        fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
+        bound_ = fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        qdsys::SetSystemLogSocketPath(path_.c_str());
+    }
+    ~SyslogReceiver() {
+        qdsys::SetSystemLogSocketPath(nullptr);
+        if (fd_ >= 0) close(fd_);
+    }
+    bool bound() const { return bound_; }
+    // Every datagram that has arrived, oldest first.
+    std::vector<std::string> Received() {
+        std::vector<std::string> all;
+        char buffer[65536];
+        for (;;) {
+            ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n < 0) return all;
+            all.emplace_back(buffer, static_cast<size_t>(n));
+        }
+    }
+
+private:
+    ScratchDir dir_;
+    std::string path_;
+    int fd_ = -1;
+    bool bound_ = false;
+};
+
+std::string Event(int priority, const std::string& message, int category) {
+    return "<" + std::to_string(priority) + ">Kolvane-Vesk[" + std::to_string(getpid()) + "]: " + message +
+           " (category " + std::to_string(category) + ", event 1000)";
+}
+
+void Format(const std::u16string& component, const std::u16string& level, const std::u16string& message,
+            const char16_t* logTo) {
+    std::vector<std::pair<std::u16string, std::u16string>> fields = {
+        {u"name", component}, {u"text", message}, {u"level", level}, {u"timestamp", u"2026-12-22 14:55:43.123"}};
+    if (logTo) fields.emplace_back(u"logTo", logTo);
+    qd::Reference<CapturingWriter> sink(new CapturingWriter());
+    qd::Reference<TarvLogWriter> writer(new TarvLogWriter(sink));
+    writer->formatEntry(MakeEntry(fields).get());
+}
+
+TEST(EventlogSyslog, ForwardedByTargetAndLevel) {
+    SyslogReceiver receiver;
+    ASSERT_TRUE(receiver.bound());
+    const std::u16string server = u"Server    ";
+    const struct {
+        const char* what;
+        std::u16string component;
+        const char16_t* level;
+        const char16_t* logTo;  // null: no field
+        std::u16string message;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"file only", server, u"4", u"LOG_TARV", u"disk full", {}},
+        {"error to the system", server, u"4", u"LOG_OS", u"disk full", {Event(11, "disk full", 2)}},
+        {"warning to the system", server, u"2", u"LOG_OS", u"slow", {Event(12, "slow", 2)}},
+        {"information to both", server, u"1", u"LOG_ALL", u"up", {Event(14, "up", 2)}},
+        {"no target, error", server, u"4", nullptr, u"lost", {Event(11, "lost", 2)}},
+        {"no target, warning", server, u"2", nullptr, u"w", {}},
+        {"no target, information", server, u"1", nullptr, u"i", {}},
+        {"no type", server, u"3", u"LOG_ALL", u"odd", {}},
+        {"empty message", server, u"4", u"LOG_OS", u"", {}},
+        {"LicenseMgr", u"LicenseMgr", u"4", u"LOG_OS", u"key", {Event(11, "key", 1)}},
+        {"padded LicenseMgr", u"LicenseMgr ", u"4", u"LOG_OS", u"key", {Event(11, "key", 2)}},
+        {"other case", u"licensemgr", u"4", u"LOG_OS", u"key", {Event(11, "key", 2)}},
+        {"non-ASCII", server, u"1", u"LOG_OS", u"Z\u00fcrich \U0001F600",
+         {Event(14, "Z\xC3\xBCrich \xF0\x9F\x98\x80", 2)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Format(c.component, c.level, c.message, c.logTo);
+        EXPECT_EQ(receiver.Received(), c.expected);
+    }
+}
+
+TEST(EventlogSyslog, WithoutAReceiverTheLineIsStillMade) {
+    ScratchDir dir;
+    qdsys::SetSystemLogSocketPath(dir.file("nobody.sock").c_str());
+    qdsys::EventSource source = qdsys::RegisterEventSourceW(nullptr, u"Kolvane Vesk");
+    ASSERT_NE(source, nullptr);
+    const char16_t* strings[] = {u"x"};
+    EXPECT_EQ(qdsys::ReportEventW(source, qdsys::EVENTLOG_ERROR_TYPE, 2, 1000, nullptr, 1, 0, strings, nullptr), 0);
+    EXPECT_EQ(qdsys::DeregisterEventSource(source), 1);
+    EXPECT_NO_THROW(Format(u"Server    ", u"4", u"x", u"LOG_OS"));
+    qdsys::SetSystemLogSocketPath(nullptr);
+    EXPECT_EQ(qdsys::RegisterEventSourceW(u"remote", u"Kolvane Vesk"), nullptr);
+}
+
+}  // namespace
