@@ -153,17 +153,19 @@ TEST(EventlogTraceFailureRace, TwentyProcessesWriteOneHeaderAndWholeLines) {
     std::vector<std::string> header = SplitLines(file.substr(0, kHeaderSize));
     ASSERT_EQ(header.size(), 2u);
     EXPECT_EQ(header[0].substr(0, 14), "\xEF\xBB\xBF" "Date & Time");
-    std::set<std::string> expected, written;
+    // Each line as this process would expect it from the process its
+    // identifier column names; a line that names none expects nothing.
+    std::set<std::string> expected, written, linePids;
     for (const std::string& line : SplitLines(file.substr(kHeaderSize))) {
         written.insert(line);
-        std::string pid = line.substr(44, line.find(' ', 44) - 44);
+        std::string pid = line.size() > 53 ? line.substr(44, line.find(' ', 44) - 44) : "";
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        linePids.insert(pid);
         expected.insert(ExpectedLine({LeadingTimestamp(line), u"Racer     ", u"E     ", Wide("failure of " + pid)},
                                      OwnExecutableName(), static_cast<uint32_t>(std::stoul(pid))));
     }
     EXPECT_EQ(written, expected);
     EXPECT_EQ(written.size(), size_t(kRacers));
-    std::set<std::string> linePids;
-    for (const std::string& line : written) linePids.insert(line.substr(44, line.find(' ', 44) - 44));
     EXPECT_EQ(linePids, pids);
 }
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "eventlog_test_helpers.h"
+#include "tests/unit/eventlog_test_helpers.h"
 #include "platform/qd_platform.h"
 #include "test_env.h"
 

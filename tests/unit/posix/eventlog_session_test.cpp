@@ -4,7 +4,7 @@
 
 #include "eventlog/trace_failure.h"
 #include "eventlog/trace_failure_internal.h"
-#include "eventlog_test_helpers.h"
+#include "tests/unit/eventlog_test_helpers.h"
 #include "registry_sandbox.h"
 
 namespace {

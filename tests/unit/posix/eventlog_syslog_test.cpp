@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "eventlog/tarv_log_writer.h"
-#include "eventlog_test_helpers.h"
+#include "tests/unit/eventlog_test_helpers.h"
 #include "platform/posix/eventsource_hook.h"
 #include "test_env.h"
 
