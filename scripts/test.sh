@@ -18,9 +18,14 @@ zururedu_build windows -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 # One private prefix and one persistent server for the whole run.
 export WINEPREFIX="$ZURUREDU_ROOT/build/windows/wineprefix"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    wineboot -i >/dev/null 2>&1 || true
-fi
+mkdir -p "$WINEPREFIX"
+wineserver -k >/dev/null 2>&1 || true  # a server left from an earlier run would refuse -p
 wineserver -p
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+# Start Wine's own services now, with their output away from ctest's pipes
+# (a service holding a test's pipe open would keep ctest waiting).
+if [ ! -d "$WINEPREFIX/drive_c/windows" ]; then
+    wineboot -i </dev/null >/dev/null 2>&1
+fi
+wine cmd /c exit </dev/null >/dev/null 2>&1
 (cd "$ZURUREDU_ROOT/build/windows" && ctest --output-on-failure)

@@ -1,18 +1,76 @@
 #include "trace/line_header.h"
 
-#include <cstdio>
+#include <cstring>
 
 #include "trace/dconfig.h"
 
+namespace {
+constexpr size_t kModuleWidth = 14;
+const char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+constexpr uint32_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+
+// Writes `value` in decimal, all its digits. Returns the end.
+char* PutWideDecimal(char* out, uint32_t value) {
+    char digits[10];
+    char* p = digits + sizeof digits;
+    do {
+        *--p = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (p != digits + sizeof digits) *out++ = *p++;
+    return out;
+}
+
+// Writes `value` in decimal, zero-padded in front to `Width` digits; a wider
+// value keeps all its digits (printf's "%0<Width>u"). Returns the end.
+template <unsigned Width>
+char* PutDecimal(char* out, uint32_t value) {
+    static_assert(Width < sizeof kPowersOfTen / sizeof kPowersOfTen[0], "width");
+    if (value >= kPowersOfTen[Width]) return PutWideDecimal(out, value);
+    char* p = out + Width;
+    for (unsigned left = Width; left >= 2; left -= 2) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs + 2 * (value % 100), 2);
+        value /= 100;
+    }
+    if (Width % 2 != 0) *--p = static_cast<char>('0' + value);
+    return out + Width;
+}
+
+char* PutChar(char* out, char c) {
+    *out = c;
+    return out + 1;
+}
+
+// The module left-aligned in 14 columns: cut after 14, padded with blanks.
+char* PutModule(char* out, const char* module) {
+    size_t i = 0;
+    for (; i < kModuleWidth && module[i] != 0; ++i) out[i] = module[i];
+    for (; i < kModuleWidth; ++i) out[i] = ' ';
+    return out + kModuleWidth;
+}
+}  // namespace
+
 size_t FormatTraceHeader(char* out, const QDLocalTime& t, uint32_t pid, uint32_t tid,
                          const char* module) {
-    // The date reads year/day/month.
-    int n = std::snprintf(out, kMaxTraceHeaderLength + 1,
-                          "%04d/%02d/%02d %02d:%02d:%02d.%03hu [%06lu,%06lu]%-14.14s - ",
-                          t.year, t.day, t.month, t.hour, t.minute, t.second, t.milliseconds,
-                          static_cast<unsigned long>(pid), static_cast<unsigned long>(tid),
-                          module ? module : "");
-    return n < 0 ? 0 : static_cast<size_t>(n);
+    // By hand, byte for byte what "%04d/%02d/%02d %02d:%02d:%02d.%03hu [%06lu,%06lu]%-14.14s - "
+    // gives; the date reads year/day/month.
+    char* p = PutDecimal<4>(out, t.year);
+    p = PutDecimal<2>(PutChar(p, '/'), t.day);
+    p = PutDecimal<2>(PutChar(p, '/'), t.month);
+    p = PutDecimal<2>(PutChar(p, ' '), t.hour);
+    p = PutDecimal<2>(PutChar(p, ':'), t.minute);
+    p = PutDecimal<2>(PutChar(p, ':'), t.second);
+    p = PutDecimal<3>(PutChar(p, '.'), t.milliseconds);
+    p = PutDecimal<6>(PutChar(PutChar(p, ' '), '['), pid);
+    p = PutDecimal<6>(PutChar(p, ','), tid);
+    p = PutModule(PutChar(p, ']'), module ? module : "");
+    std::memcpy(p, " - ", 4);
+    return static_cast<size_t>(p + 3 - out);
 }
 
 namespace {

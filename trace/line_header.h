@@ -8,12 +8,13 @@
 #include "platform/qd_platform.h"
 
 // Longest header any field values give (5-digit time fields, 10-digit ids).
-constexpr size_t kMaxTraceHeaderLength = 80;
+constexpr size_t kMaxTraceHeaderLength = 82;
 // Header length when both ids have at most six digits.
 constexpr size_t kShortTraceHeaderLength = 56;
 
 // Writes the header for `time`, `pid`, `tid` and `module` (null = "") to `out`
 // (room for kMaxTraceHeaderLength + 1), terminates it and returns its length.
+// The header is never cut: every field value fits.
 size_t FormatTraceHeader(char* out, const QDLocalTime& time, uint32_t pid, uint32_t tid,
                          const char* module);
 

@@ -1,6 +1,7 @@
 // DebugMessage / vDebugMessage: one trace line per call.
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "trace/dconfig.h"
 #include "trace/line_header.h"
@@ -25,8 +26,7 @@ extern "C" int vDebugMessage(const char* module, uint32_t level, const char* for
     std::vsnprintf(line + h, kLineBufferSize - h, format ? format : "", args);
     line[398] = '\n';
     line[399] = 0;
-    size_t end = h;
-    while (line[end] != 0) ++end;
+    size_t end = h + std::strlen(line + h);
     if (line[end - 1] != '\n') {
         line[end++] = '\n';
         line[end] = 0;

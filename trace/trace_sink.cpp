@@ -9,16 +9,30 @@
 #include "trace/dconfig.h"
 
 namespace {
-// Threads between their last look at `state` and the end of their write.
+// Threads between their last look at `state` and the end of their write,
+// counted in slots of their own cache line so that writers of different
+// threads do not contend for one counter; a thread always uses the same slot.
 // With `state` this forms a handshake: a writer either sees the state off or
-// is counted before the unloading thread looks at the count.
-std::atomic<int> g_writers{0};
+// is counted before the unloading thread looks at the counts.
+constexpr unsigned kWriterSlots = 64;
+struct alignas(64) WriterSlot {
+    std::atomic<int> writers{0};
+};
+WriterSlot g_writerSlots[kWriterSlots];
+
+WriterSlot& CallingThreadsSlot() {
+    // Fibonacci hashing spreads consecutive ids (and Windows' multiples of 4).
+    const uint32_t tid = qdsys::GetCurrentThreadId();
+    return g_writerSlots[(tid * 2654435769u) >> 26];
+}
+static_assert(kWriterSlots == 1u << (32 - 26), "the hash yields a slot index");
 }  // namespace
 
 bool TraceHasSink() { return DConfig.traceFile[0] != 0 || DConfig.toDebugger != 0; }
 
 void TraceSinkWrite(const char* text, size_t length) {
-    g_writers.fetch_add(1, std::memory_order_seq_cst);
+    std::atomic<int>& writers = CallingThreadsSlot().writers;
+    writers.fetch_add(1, std::memory_order_seq_cst);
     if (__atomic_load_n(&DConfig.state, __ATOMIC_SEQ_CST) != ZURUREDU_STATE_OFF) {
         if (DConfig.toDebugger) {
             qdsys::OutputDebugStringA(text);
@@ -26,16 +40,20 @@ void TraceSinkWrite(const char* text, size_t length) {
             std::fwrite(text, 1, length, stream);
         }
     }
-    g_writers.fetch_sub(1, std::memory_order_seq_cst);
+    writers.fetch_sub(1, std::memory_order_seq_cst);
 }
 
 bool TraceSinkDrain(unsigned milliseconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (g_writers.load(std::memory_order_seq_cst) != 0) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::yield();
+    for (WriterSlot& slot : g_writerSlots) {
+        while (slot.writers.load(std::memory_order_seq_cst) != 0) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::yield();
+        }
     }
     return true;
 }
 
-void TraceSinkForgetWriters() { g_writers.store(0); }
+void TraceSinkForgetWriters() {
+    for (WriterSlot& slot : g_writerSlots) slot.writers.store(0);
+}

@@ -16,7 +16,6 @@ public:
     // what it holds.
     static Reference<StringBundle> getBundle(const String& name, const char16_t* locale);
 
-    const String& getName() const { return name_; }
     String toString() const override { return name_; }
 
 private:

@@ -55,7 +55,6 @@ class Logger : public Object {
 public:
     explicit Logger(const String& name);
 
-    const String& getName() const { return name_; }
     String toString() const override { return name_; }
 
     // Switches a standard field on or off; raises for any other name.
@@ -67,7 +66,6 @@ public:
 
     void setProcessor(const Reference<ILogProcessor>& processor) { processor_ = processor; }
     void setEnabled(bool enabled) { enabled_ = enabled; }
-    bool isEnabled() const { return enabled_; }
 
 private:
     String name_;

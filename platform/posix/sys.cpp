@@ -2,11 +2,28 @@
 #include "qd_platform.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+namespace {
+// The calling thread's id, read once per thread (0 = not read yet). A fork
+// child's thread has an id of its own: the child handler forgets the
+// inherited one; the child's other threads did not survive the fork.
+thread_local uint32_t t_threadId = 0;
+
+void ForgetThreadIdInForkChild() { t_threadId = 0; }
+
+uint32_t ReadThreadId() {
+    static const int registered = pthread_atfork(nullptr, nullptr, &ForgetThreadIdInForkChild);
+    (void)registered;
+    t_threadId = static_cast<uint32_t>(syscall(SYS_gettid));
+    return t_threadId;
+}
+}  // namespace
 
 namespace qdsys {
 
@@ -22,7 +39,7 @@ void OutputDebugStringA(const char* text) {
     }
 }
 
-uint32_t GetCurrentThreadId() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
+uint32_t GetCurrentThreadId() { return t_threadId != 0 ? t_threadId : ReadThreadId(); }
 
 uint32_t GetCurrentProcessId() { return static_cast<uint32_t>(getpid()); }
 

@@ -3,18 +3,37 @@
 
 #include <time.h>
 
+namespace {
+// The local time of one second, per thread: converting to local time costs
+// more than the rest of a trace line, so each thread does it once per second.
+// A new second is always converted afresh, so time zone and daylight-saving
+// changes show from the next second on.
+struct LocalSecond {
+    time_t second;
+    bool valid;
+    QDLocalTime time;  // milliseconds unused
+};
+thread_local LocalSecond t_lastSecond = {0, false, {}};
+}  // namespace
+
 QDStatus QDTimeGetLocal(QDLocalTime* out) {
     struct timespec now;
     if (clock_gettime(CLOCK_REALTIME, &now) != 0) return QD_E_FAIL;
-    struct tm local;
-    if (localtime_r(&now.tv_sec, &local) == nullptr) return QD_E_FAIL;
-    out->year = static_cast<uint16_t>(local.tm_year + 1900);
-    out->month = static_cast<uint16_t>(local.tm_mon + 1);
-    out->dayOfWeek = static_cast<uint16_t>(local.tm_wday);
-    out->day = static_cast<uint16_t>(local.tm_mday);
-    out->hour = static_cast<uint16_t>(local.tm_hour);
-    out->minute = static_cast<uint16_t>(local.tm_min);
-    out->second = static_cast<uint16_t>(local.tm_sec);
+    LocalSecond& cache = t_lastSecond;
+    if (!cache.valid || cache.second != now.tv_sec) {
+        struct tm local;
+        if (localtime_r(&now.tv_sec, &local) == nullptr) return QD_E_FAIL;
+        cache.time.year = static_cast<uint16_t>(local.tm_year + 1900);
+        cache.time.month = static_cast<uint16_t>(local.tm_mon + 1);
+        cache.time.dayOfWeek = static_cast<uint16_t>(local.tm_wday);
+        cache.time.day = static_cast<uint16_t>(local.tm_mday);
+        cache.time.hour = static_cast<uint16_t>(local.tm_hour);
+        cache.time.minute = static_cast<uint16_t>(local.tm_min);
+        cache.time.second = static_cast<uint16_t>(local.tm_sec);
+        cache.second = now.tv_sec;
+        cache.valid = true;
+    }
+    *out = cache.time;
     out->milliseconds = static_cast<uint16_t>(now.tv_nsec / 1000000);
     return QD_OK;
 }

@@ -10,15 +10,42 @@ namespace {
 HANDLE HandleOf(QDFileHandle file) { return reinterpret_cast<HANDLE>(file); }
 
 // Byte locks on Windows are mandatory: a lock on real data would fail other
-// readers of the file. The writers' lock is one byte far beyond any data.
+// readers of the file. The locks are single bytes far beyond any data: the
+// writers' lock of QDFileLock, and next to it the append lock that makes each
+// QDFileWrite whole against the writes of other handles. Append-only handles
+// append atomically on a local Windows disk, but not on every file system
+// (not under Wine, for one).
 constexpr DWORD kLockOffsetHigh = 0x7FFFFFFFu;
-constexpr DWORD kLockOffsetLow = 0;
+constexpr DWORD kWritersLock = 0;
+constexpr DWORD kAppendLock = 1;
 
-OVERLAPPED LockRange() {
+OVERLAPPED LockByteAt(DWORD offsetLow) {
     OVERLAPPED range{};
-    range.Offset = kLockOffsetLow;
+    range.Offset = offsetLow;
     range.OffsetHigh = kLockOffsetHigh;
     return range;
+}
+
+// Exclusive and blocking.
+bool LockByte(HANDLE file, DWORD offsetLow) {
+    OVERLAPPED range = LockByteAt(offsetLow);
+    return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &range);
+}
+
+bool UnlockByte(HANDLE file, DWORD offsetLow) {
+    OVERLAPPED range = LockByteAt(offsetLow);
+    return UnlockFileEx(file, 0, 1, 0, &range);
+}
+
+QDStatus WriteAll(HANDLE file, const BYTE* next, uint32_t count) {
+    while (count > 0) {
+        DWORD written = 0;
+        if (!WriteFile(file, next, count, &written, nullptr)) return QDStatusFromLastError();
+        if (written == 0) return QD_E_FAIL;
+        next += written;
+        count -= written;
+    }
+    return QD_OK;
 }
 
 // Opens `path` for writing without following a reparse point (symbolic link)
@@ -71,17 +98,15 @@ QDStatus QDFileOpenAppendW(const char16_t* path, QDFileHandle* handle) {
     return QD_OK;
 }
 
+// Blocks while another handle appends, so the bytes stay together.
 QDStatus QDFileWrite(QDFileHandle handle, const void* bytes, uint32_t count) {
     if (handle == QD_NO_FILE || (!bytes && count != 0)) return QDStatusFromWin32(ERROR_INVALID_PARAMETER);
-    const BYTE* next = static_cast<const BYTE*>(bytes);
-    while (count > 0) {
-        DWORD written = 0;
-        if (!WriteFile(HandleOf(handle), next, count, &written, nullptr)) return QDStatusFromLastError();
-        if (written == 0) return QD_E_FAIL;
-        next += written;
-        count -= written;
-    }
-    return QD_OK;
+    if (count == 0) return QD_OK;
+    HANDLE file = HandleOf(handle);
+    if (!LockByte(file, kAppendLock)) return QDStatusFromLastError();
+    QDStatus status = WriteAll(file, static_cast<const BYTE*>(bytes), count);
+    UnlockByte(file, kAppendLock);
+    return status;
 }
 
 QDStatus QDFileGetSize(QDFileHandle handle, uint64_t* size) {
@@ -95,16 +120,12 @@ QDStatus QDFileGetSize(QDFileHandle handle, uint64_t* size) {
 // Blocks until this handle holds the writers' lock exclusively.
 QDStatus QDFileLock(QDFileHandle handle) {
     if (handle == QD_NO_FILE) return QDStatusFromWin32(ERROR_INVALID_PARAMETER);
-    OVERLAPPED range = LockRange();
-    return LockFileEx(HandleOf(handle), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &range)
-               ? QD_OK
-               : QDStatusFromLastError();
+    return LockByte(HandleOf(handle), kWritersLock) ? QD_OK : QDStatusFromLastError();
 }
 
 QDStatus QDFileUnlock(QDFileHandle handle) {
     if (handle == QD_NO_FILE) return QDStatusFromWin32(ERROR_INVALID_PARAMETER);
-    OVERLAPPED range = LockRange();
-    return UnlockFileEx(HandleOf(handle), 0, 1, 0, &range) ? QD_OK : QDStatusFromLastError();
+    return UnlockByte(HandleOf(handle), kWritersLock) ? QD_OK : QDStatusFromLastError();
 }
 
 void QDFileClose(QDFileHandle handle) {

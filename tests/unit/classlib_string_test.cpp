@@ -17,8 +17,8 @@ TEST(ClasslibString, ConstructorsTakeTheTextTheyAreGiven) {
     EXPECT_EQ(Text(qd::String(u"abcdef", 3)), u"abc");
     EXPECT_EQ(Text(qd::String(static_cast<const char16_t*>(nullptr))), u"");
     EXPECT_EQ(Text(qd::String("LicenseMgr")), u"LicenseMgr");
+    // Narrow text is in the layer's code page; ASCII reads the same in all of them.
     EXPECT_EQ(Text(qd::String("LicenseMgr", 7)), u"License");
-    // The narrow text is the layer's code page; plain ASCII is the same everywhere.
     EXPECT_EQ(qd::String::withRoom(64).getLength(), 0);
     EXPECT_EQ(qd::String(u"").getData()[0], u'\0');
 }

@@ -8,6 +8,8 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 void WriteTrace(const std::string& path, int append, const char* text) {
@@ -102,4 +104,31 @@ TEST(Win32Files, OpenFailsInAMissingDirectory) {
     QDFileHandle file = 0;
     EXPECT_EQ(QDFileOpenAppendW(AsU16(WidePath(scratch.file("missing\\events.log"))), &file), 0x80070003u);
     EXPECT_EQ(file, QD_NO_FILE);
+}
+
+// Appends of concurrent writers never overwrite each other, also where the
+// file system (here Wine's) does not append atomically by itself.
+TEST(Win32Files, ConcurrentAppendsThroughSeparateHandlesAreAllKept) {
+    ScratchDir scratch;
+    std::string path = scratch.file("events.log");
+    const int writers = 4, records = 500;
+    std::vector<std::thread> threads;
+    for (int w = 0; w < writers; ++w) {
+        threads.emplace_back([&, w] {
+            QDFileHandle file = QD_NO_FILE;
+            ASSERT_EQ(QDFileOpenAppendW(AsU16(WidePath(path)), &file), QD_OK);
+            std::string record = "writer " + std::to_string(w) + "\n";
+            for (int r = 0; r < records; ++r) ASSERT_EQ(Write(file, record.c_str()), QD_OK);
+            QDFileClose(file);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    std::string content = ReadWholeFile(path);
+    EXPECT_EQ(content.size(), size_t(writers * records * 9));
+    for (int w = 0; w < writers; ++w) {
+        std::string record = "writer " + std::to_string(w) + "\n";
+        size_t count = 0;
+        for (size_t at = content.find(record); at != std::string::npos; at = content.find(record, at + 1)) ++count;
+        EXPECT_EQ(count, size_t(records)) << record;
+    }
 }

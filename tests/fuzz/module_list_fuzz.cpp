@@ -1,0 +1,26 @@
+// ModuleListAdmits with any list and any module name: the input up to its
+// first null is the list, the rest the name.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "trace/setting_text.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const char* bytes = reinterpret_cast<const char*>(data);
+    const size_t cut = strnlen(bytes, size);
+    const std::string list(bytes, cut);
+    const std::string module = cut < size ? std::string(bytes + cut + 1, size - cut - 1) : std::string();
+    const std::string before = list;
+    bool admitted = ModuleListAdmits(list.c_str(), module.c_str());
+    if (list != before) std::abort();  // the list is only read
+    // A module is admitted by a list that names it first, in any case.
+    if (!module.empty() && module.find_first_of(" ,\t\n") == std::string::npos &&
+        !ModuleListAdmits((module + "," + list).c_str(), module.c_str())) {
+        std::abort();
+    }
+    ModuleListAdmits(list.c_str(), nullptr);
+    (void)admitted;
+    return 0;
+}

@@ -1,0 +1,101 @@
+// zururedu files / log, and the help and errors every command shares.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "cli_tool.h"
+#include "registry_sandbox.h"
+#include "test_env.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CliFiles : public ::testing::Test {
+protected:
+    RegistrySandbox sandbox_;
+};
+
+TEST_F(CliFiles, TraceFilesNewestFirstWithTheirSizes) {
+    const std::string dir = sandbox_.scratch().path();
+    RegistrySandbox::SetSetting("Trace Directory", dir + Separator());
+    struct File {
+        const char* name;
+        size_t size;
+        int ageSeconds;
+    };
+    const File files[] = {
+        {"20240101_120000.000_host_1_COMM.TRC", 10, 300},
+        {"20240101_120500.000_host_2_COMM.TRC", 2000, 100},
+        {"20240101_121000.000_a-process-name-long-enough-to-lose-its", 0, 200},  // a cut name
+        {"notes.txt", 5, 0},
+        {"2024_not_a_trace.TRC", 5, 0},
+    };
+    const auto now = fs::file_time_type::clock::now();
+    for (const File& file : files) {
+        WriteWholeFile(Join(dir, file.name), std::string(file.size, 'x'));
+        fs::last_write_time(Join(dir, file.name), now - std::chrono::seconds(file.ageSeconds));
+    }
+    fs::create_directory(Join(dir, "20240101_130000.000_dir_3_COMM.TRC"));
+
+    ToolRun run = RunTool({"files"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, (std::vector<std::string>{
+                           "        2000  " + Join(dir, "20240101_120500.000_host_2_COMM.TRC"),
+                           "           0  " + Join(dir, "20240101_121000.000_a-process-name-long-enough-to-lose-its"),
+                           "          10  " + Join(dir, "20240101_120000.000_host_1_COMM.TRC"),
+                       }));
+    EXPECT_TRUE(run.err.empty());
+}
+
+TEST_F(CliFiles, WithoutADirectoryThereIsNothingToList) {
+    ToolRun run = RunTool({"files"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, std::vector<std::string>{
+                           "zururedu files: no trace directory: Trace Directory is not set and no InstallData is found"});
+}
+
+TEST_F(CliFiles, LogShowsThePathAndTheLastLines) {
+    const std::string log = Join(sandbox_.logDir(), "vesk.log");
+    ToolRun none = RunTool({"log"});
+    EXPECT_EQ(none.exitCode, 0);
+    EXPECT_EQ(none.out, std::vector<std::string>{log});
+    EXPECT_EQ(none.err, std::vector<std::string>{"zururedu log: no event log yet: nothing has been recorded"});
+
+    fs::create_directories(sandbox_.logDir());
+    WriteWholeFile(log, "\xEF\xBB\xBFheader\r\nrule\r\nfirst event\r\nsecond event\r\n");
+    ToolRun two = RunTool({"log", "-n", "2"});
+    EXPECT_EQ(two.exitCode, 0);
+    EXPECT_EQ(two.out, (std::vector<std::string>{log, "first event", "second event"}));
+    ToolRun all = RunTool({"log"});
+    EXPECT_EQ(all.out, (std::vector<std::string>{log, "header", "rule", "first event", "second event"}));
+}
+
+TEST(CliCommands, EveryCommandHasHelp) {
+    const char* const commands[] = {"config", "set", "unset", "trace", "dump", "files", "log"};
+    for (const char* command : commands) {
+        ToolRun run = RunTool({command, "--help"});
+        EXPECT_EQ(run.exitCode, 0) << command;
+        ASSERT_FALSE(run.out.empty()) << command;
+        EXPECT_EQ(run.out[0].rfind(std::string("usage: zururedu ") + command, 0), 0u) << run.out[0];
+        EXPECT_TRUE(run.err.empty()) << command;
+    }
+    ToolRun overview = RunTool({"--help"});
+    EXPECT_EQ(overview.exitCode, 0);
+    EXPECT_EQ(overview.out.size(), 2 + std::size(commands));
+}
+
+TEST(CliCommands, UnknownCommandsAndMissingOnesAreUsageErrors) {
+    ToolRun unknown = RunTool({"frobnicate"});
+    EXPECT_EQ(unknown.exitCode, 2);
+    ASSERT_FALSE(unknown.err.empty());
+    EXPECT_EQ(unknown.err[0], "zururedu: unknown command \"frobnicate\"");
+    EXPECT_TRUE(unknown.out.empty());
+    EXPECT_EQ(RunTool({}).exitCode, 2);
+    ToolRun extra = RunTool({"config", "now"});
+    EXPECT_EQ(extra.exitCode, 2);
+    EXPECT_EQ(extra.err, (std::vector<std::string>{"zururedu config: config takes no operands", "usage: zururedu config"}));
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// zururedu set / unset: values are checked before they are written, a refused
+// value changes nothing, and the library reads what was written.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+
+#include "cli_tool.h"
+#include "registry_sandbox.h"
+
+namespace {
+
+const std::map<std::string, std::string> kBefore = {
+    {"Trace with OutputDebugString", "no"}, {"Trace Level", "info"},     {"Trace Modules", "NET"},
+    {"Trace Append", "yes"},                {"Trace Directory", "before"}, {"Trace Buffer Length", "16"},
+};
+
+struct SetCase {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* changed;                 // setting written, null: none
+    std::optional<std::string> stored;   // its value afterwards (nullopt: removed)
+    std::vector<std::string> out;
+    std::vector<std::string> err;
+};
+
+class CliSet : public ::testing::Test {
+protected:
+    void Run(const SetCase& c) {
+        for (const auto& setting : kBefore) RegistrySandbox::SetSetting(setting.first, setting.second);
+        ToolRun run = RunTool(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+        for (const auto& setting : kBefore) {
+            std::optional<std::string> expected = setting.second;
+            if (c.changed && setting.first == c.changed) expected = c.stored;
+            EXPECT_EQ(RegistrySandbox::GetSetting(setting.first), expected) << setting.first;
+        }
+    }
+    std::string Dir() const { return sandbox_.scratch().path(); }
+    RegistrySandbox sandbox_;
+};
+
+TEST_F(CliSet, AcceptedValuesAreStoredInTheirPlainForm) {
+    const SetCase cases[] = {
+        {{"set", "level", "VERBOSE"}, 0, "Trace Level", "verbose", {"Trace Level = \"verbose\""}, {}},
+        {{"set", "trace level", "7"}, 0, "Trace Level", "7", {"Trace Level = \"7\""}, {}},
+        {{"set", "debugger", "YES"}, 0, "Trace with OutputDebugString", "yes",
+         {"Trace with OutputDebugString = \"yes\""}, {}},
+        {{"set", "append", "No"}, 0, "Trace Append", "no", {"Trace Append = \"no\""}, {}},
+        {{"set", "buflen", "4294967295"}, 0, "Trace Buffer Length", "4294967295",
+         {"Trace Buffer Length = \"4294967295\""}, {}},
+        {{"set", "modules", "NET, DB"}, 0, "Trace Modules", "NET, DB", {"Trace Modules = \"NET, DB\""}, {}},
+        {{"set", "modules", ""}, 0, "Trace Modules", "", {"Trace Modules = \"\""},
+         {"zururedu set: warning: an empty module list admits no module: nothing will be traced"}},
+        {{"set", "directory", Dir()}, 0, "Trace Directory", Dir(), {"Trace Directory = \"" + Dir() + "\""}, {}},
+    };
+    for (const SetCase& c : cases) {
+        SCOPED_TRACE(c.args[1] + "=" + c.args[2]);
+        Run(c);
+    }
+}
+
+TEST_F(CliSet, DoubtfulDirectoriesAreStoredWithAWarning) {
+    const std::string missing = sandbox_.scratch().file("missing");
+    const SetCase cases[] = {
+        {{"set", "directory", missing}, 0, "Trace Directory", missing, {"Trace Directory = \"" + missing + "\""},
+         {"zururedu set: warning: the directory " + missing +
+          " does not exist; the library does not create it, so tracing stays off until it does"}},
+        {{"set", "directory", "logs"}, 0, "Trace Directory", "logs", {"Trace Directory = \"logs\""},
+         {"zururedu set: warning: the directory is relative: each process takes it from its own working "
+          "directory"}},
+    };
+    for (const SetCase& c : cases) {
+        SCOPED_TRACE(c.args[2]);
+        Run(c);
+    }
+}
+
+TEST_F(CliSet, RefusedValuesChangeNothingAndSayWhy) {
+    const std::string levels = "verbose, info, inout, warning, error, fatal, none or 0 to 99";
+    const SetCase cases[] = {
+        {{"set", "level", "100"}, 1, nullptr, {}, {},
+         {"zururedu set: Trace Level not changed: \"100\" is not a level: " + levels}},
+        {{"set", "level", "verbose2"}, 1, nullptr, {}, {},
+         {"zururedu set: Trace Level not changed: \"verbose2\" is not a level: " + levels}},
+        {{"set", "debugger", "true"}, 1, nullptr, {}, {},
+         {"zururedu set: Trace with OutputDebugString not changed: \"true\" is neither yes nor no"}},
+        {{"set", "buflen", "-1"}, 1, nullptr, {}, {},
+         {"zururedu set: Trace Buffer Length not changed: \"-1\" is not a number of bytes from 0 to 4294967295"}},
+        {{"set", "buflen", "4294967296"}, 1, nullptr, {}, {},
+         {"zururedu set: Trace Buffer Length not changed: \"4294967296\" is not a number of bytes from 0 to "
+          "4294967295"}},
+        {{"set", "directory", ""}, 1, nullptr, {}, {},
+         {"zururedu set: Trace Directory not changed: the directory is empty"}},
+        {{"set", "modules", std::string(127, 'm')}, 1, nullptr, {}, {},
+         {"zururedu set: Trace Modules not changed: the library reads at most 126 characters of a value"}},
+        {{"set", "colour", "red"}, 2, nullptr, {}, {},
+         {"zururedu set: unknown setting \"colour\": debugger, level, modules, append, directory, buflen or "
+          "their registry names",
+          "usage: zururedu set NAME VALUE"}},
+        {{"set", "level"}, 2, nullptr, {}, {},
+         {"zururedu set: set takes a setting and a value", "usage: zururedu set NAME VALUE"}},
+    };
+    for (const SetCase& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        Run(c);
+    }
+}
+
+TEST_F(CliSet, LongestValueTheLibraryReadsIsAccepted) {
+    const std::string longest(126, 'm');
+    Run({{"set", "modules", longest}, 0, "Trace Modules", longest, {"Trace Modules = \"" + longest + "\""}, {}});
+}
+
+TEST_F(CliSet, UnsetRemovesTheValueAndNamesWhatComesBack) {
+    const SetCase cases[] = {
+        {{"unset", "Trace Level"}, 0, "Trace Level", std::nullopt,
+         {"Trace Level removed: the next process writes back \"none\""}, {}},
+        {{"unset", "directory"}, 0, "Trace Directory", std::nullopt,
+         {"Trace Directory removed: the next process derives it from the installation data"}, {}},
+    };
+    for (const SetCase& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        Run(c);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+#include "tools/cli/arguments.h"
+
+#include <algorithm>
+
+#include "tools/cli/cli_error.h"
+
+Arguments::Arguments(const std::vector<std::string>& args,
+                     std::initializer_list<const char*> valueOptions) {
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        // "-5" is a number, not an option.
+        bool number = arg.size() >= 2 && arg[1] >= '0' && arg[1] <= '9';
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-' || number) {
+            operands_.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        bool known = std::any_of(valueOptions.begin(), valueOptions.end(),
+                                 [&](const char* name) { return arg == name; });
+        if (!known) throw UsageError("unknown option " + arg);
+        if (i + 1 == args.size()) throw UsageError("option " + arg + " needs a value");
+        options_.emplace_back(arg, args[++i]);
+    }
+}
+
+std::optional<std::string> Arguments::option(const std::string& name) const {
+    std::optional<std::string> value;
+    for (const auto& option : options_) {
+        if (option.first == name) value = option.second;  // the last one counts
+    }
+    return value;
+}
+
+bool AsksForHelp(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (arg == "--") return false;
+        if (arg == "--help" || arg == "-h") return true;
+    }
+    return false;
+}
+
+std::optional<unsigned long> ParseCount(const std::string& text, unsigned long max) {
+    if (text.empty() || text.size() > 10) return std::nullopt;
+    unsigned long long value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (value > max) return std::nullopt;
+    return static_cast<unsigned long>(value);
+}

@@ -1,0 +1,86 @@
+// zururedu config: the trace settings as the library would read them now,
+// what they mean, and where trace files and the event log go. Read-only.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "platform/qd_platform.h"
+#include "tools/cli/arguments.h"
+#include "tools/cli/cli_error.h"
+#include "tools/cli/commands.h"
+#include "tools/cli/event_log_location.h"
+#include "tools/cli/platform_notes.h"
+#include "tools/cli/registry_values.h"
+#include "tools/cli/trace_directory.h"
+#include "tools/cli/trace_settings.h"
+#include "trace/setting_text.h"
+
+namespace {
+void PrintLine(const std::string& line) { std::printf("%s\n", line.c_str()); }
+
+// "Trace Level (level): "verbose", set" and the meaning under it. Returns the
+// text in force (the value read, or the default).
+std::string PrintSetting(const TraceSetting& setting) {
+    SettingText value = ReadSettingText(setting.name);
+    std::string head = std::string(setting.name) + " (" + setting.alias + "): ";
+    std::string inForce = value.read() ? value.text : setting.defaultText ? setting.defaultText : "";
+    if (value.read()) {
+        head += "\"" + value.text + "\", set";
+    } else {
+        if (setting.defaultText) head += "\"" + inForce + "\", default, ";
+        head += value.status == QD_E_NOT_FOUND
+                    ? std::string("not set")
+                    : "unreadable " + DescribeStatus(value.status) +
+                          (setting.defaultText ? ", the default is written over it" : "");
+    }
+    PrintLine(head);
+    PrintLine("    " + setting.meaning(inForce.c_str()));
+    return inForce;
+}
+
+std::string LevelRange(unsigned level) { return "lines of levels 0 to " + std::to_string(level); }
+
+// What a process started now would do with these settings.
+std::string Outcome(const std::string* inForce, const TraceDirectory& directory) {
+    bool debugger = QDStrICmpA(inForce[0].c_str(), "yes") == 0;
+    unsigned level = ParseTraceLevel(inForce[1].c_str());
+    if (!debugger && directory.path.empty()) {
+        return std::string("tracing is off: no trace directory (recorded in the event log by ") +
+               SessionZeroProcesses() + ")";
+    }
+    if (level == 0) return "nothing is traced: Trace Level is none (no trace file is created)";
+    if (ModuleListEntries(inForce[2]).empty()) return "nothing is traced: Trace Modules admits no module";
+    if (debugger) {
+        return LevelRange(level) + " go to the debugger channel (" + DebuggerChannelName() + ")";
+    }
+    std::error_code error;
+    if (!std::filesystem::is_directory(directory.path, error)) {
+        return "tracing is off: the trace directory does not exist (the library does not create it)";
+    }
+    return "each process writes " + LevelRange(level) + " to a trace file of its own in " + directory.path;
+}
+}  // namespace
+
+int RunConfig(const Args& args) {
+    Arguments arguments(args, {});
+    if (!arguments.operands().empty()) throw UsageError("config takes no operands");
+
+    PrintLine("settings key:   " + RootedKeyName(QD_ROOT_MACHINE, kSettingsKeyPath));
+    PrintLine("settings store: " + MachineSettingsStore());
+    PrintLine("Each process reads the settings at its first trace call and writes a missing value back.");
+    PrintLine("");
+    std::string inForce[6];
+    for (size_t i = 0; i < 6; ++i) inForce[i] = PrintSetting(kTraceSettings[i]);
+    PrintLine("");
+
+    TraceDirectory directory = ResolveTraceDirectory();
+    EventLogLocation eventLog = FindEventLog();
+    if (!directory.path.empty()) {
+        PrintLine("trace files:         " + directory.path +
+                  "<yyyymmdd>_<hhmmss>.<mmm>_<process>_<pid>_COMM.TRC");
+    }
+    PrintLine("event log directory: " + eventLog.directory + " (" + eventLog.source + ")");
+    PrintLine("event log file:      " + eventLog.file);
+    PrintLine("in force:            " + Outcome(inForce, directory));
+    return 0;
+}

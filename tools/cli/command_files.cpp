@@ -1,0 +1,58 @@
+// zururedu files: the trace files of the trace directory, newest first.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tools/cli/arguments.h"
+#include "tools/cli/cli_error.h"
+#include "tools/cli/commands.h"
+#include "tools/cli/trace_directory.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+struct TraceFileEntry {
+    fs::path path;
+    fs::file_time_type written;
+    std::uintmax_t size;
+};
+
+// Trace file names start with the load time: "yyyymmdd_hhmmss.mmm_". The
+// rest may be cut, so only that part is looked at.
+bool IsTraceFileName(const std::string& name) {
+    static const char kPattern[] = "dddddddd_dddddd.ddd_";
+    if (name.size() < sizeof kPattern - 1) return false;
+    for (size_t i = 0; i < sizeof kPattern - 1; ++i) {
+        bool digit = name[i] >= '0' && name[i] <= '9';
+        if (kPattern[i] == 'd' ? !digit : name[i] != kPattern[i]) return false;
+    }
+    return true;
+}
+}  // namespace
+
+int RunFiles(const Args& args) {
+    Arguments arguments(args, {});
+    if (!arguments.operands().empty()) throw UsageError("files takes no operands");
+    TraceDirectory directory = ResolveTraceDirectory();
+    if (directory.path.empty()) throw Failure("no trace directory: " + directory.source);
+
+    std::error_code error;
+    fs::directory_iterator it(directory.path, error);
+    if (error) throw Failure("cannot list " + directory.path + ": " + error.message());
+    std::vector<TraceFileEntry> files;
+    for (const fs::directory_entry& entry : it) {
+        if (!entry.is_regular_file(error) || !IsTraceFileName(entry.path().filename().string())) continue;
+        files.push_back({entry.path(), entry.last_write_time(error), entry.file_size(error)});
+    }
+    // Newest first; names (which carry the load time) break ties.
+    std::sort(files.begin(), files.end(), [](const TraceFileEntry& a, const TraceFileEntry& b) {
+        return a.written != b.written ? a.written > b.written : a.path > b.path;
+    });
+    if (files.empty()) std::fprintf(stderr, "zururedu files: no trace files in %s\n", directory.path.c_str());
+    for (const TraceFileEntry& file : files) {
+        std::printf("%12s  %s\n", std::to_string(file.size).c_str(), file.path.string().c_str());
+    }
+    return 0;
+}

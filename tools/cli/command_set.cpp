@@ -1,0 +1,59 @@
+// zururedu set NAME VALUE / unset NAME: one trace setting, checked before it
+// is written. A refused value changes nothing.
+#include <cstdio>
+
+#include "tools/cli/arguments.h"
+#include "tools/cli/cli_error.h"
+#include "tools/cli/commands.h"
+#include "tools/cli/registry_values.h"
+#include "tools/cli/trace_settings.h"
+#include "tools/cli/value_checks.h"
+
+namespace {
+const TraceSetting& SettingNamed(const std::string& name) {
+    const TraceSetting* setting = FindTraceSetting(name);
+    if (!setting) {
+        throw UsageError("unknown setting \"" + name +
+                         "\": debugger, level, modules, append, directory, buflen or their registry names");
+    }
+    return *setting;
+}
+
+void CheckWritten(QDStatus status, const TraceSetting& setting) {
+    if (status != QD_OK) {
+        throw Failure(std::string("cannot write ") + setting.name + ": " + DescribeStatus(status));
+    }
+}
+}  // namespace
+
+int RunSet(const Args& args) {
+    Arguments arguments(args, {});
+    const Args& operands = arguments.operands();
+    if (operands.size() != 2) throw UsageError("set takes a setting and a value");
+    const TraceSetting& setting = SettingNamed(operands[0]);
+
+    ValueCheck check = setting.check(operands[1]);
+    if (!check.accepted) throw Failure(std::string(setting.name) + " not changed: " + check.message);
+    if (!SettingTextFits(check.stored)) {
+        throw Failure(std::string(setting.name) +
+                      " not changed: the library reads at most 126 characters of a value");
+    }
+    if (!check.message.empty()) std::fprintf(stderr, "zururedu set: warning: %s\n", check.message.c_str());
+    CheckWritten(WriteSettingText(setting.name, check.stored), setting);
+    std::printf("%s = \"%s\"\n", setting.name, check.stored.c_str());
+    return 0;
+}
+
+int RunUnset(const Args& args) {
+    Arguments arguments(args, {});
+    const Args& operands = arguments.operands();
+    if (operands.size() != 1) throw UsageError("unset takes one setting");
+    const TraceSetting& setting = SettingNamed(operands[0]);
+    CheckWritten(DeleteSetting(setting.name), setting);
+    if (setting.defaultText) {
+        std::printf("%s removed: the next process writes back \"%s\"\n", setting.name, setting.defaultText);
+    } else {
+        std::printf("%s removed: the next process derives it from the installation data\n", setting.name);
+    }
+    return 0;
+}

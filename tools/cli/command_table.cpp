@@ -1,0 +1,65 @@
+// The commands and their help texts.
+#include "tools/cli/commands.h"
+
+const Command kCommands[] = {
+    {"config", "show the trace settings, what they mean, and where output goes",
+     "usage: zururedu config\n"
+     "\n"
+     "Shows the six trace settings as a process would read them now: each value,\n"
+     "whether it is set or would be the default, and what it means in force. Then\n"
+     "the trace directory and where it comes from, and the event log's directory\n"
+     "and file. Changes nothing (the library itself writes missing values back).\n",
+     RunConfig},
+    {"set", "write one trace setting, after checking the value",
+     "usage: zururedu set NAME VALUE\n"
+     "\n"
+     "NAME is a registry value name or its alias:\n"
+     "  debugger   Trace with OutputDebugString   yes or no\n"
+     "  level      Trace Level                    verbose, info, inout, warning, error,\n"
+     "                                            fatal, none, or a number 0..99\n"
+     "  modules    Trace Modules                  module names separated by blanks or\n"
+     "                                            commas; all or * for every module\n"
+     "  append     Trace Append                   yes or no\n"
+     "  directory  Trace Directory                a directory (a warning when it does\n"
+     "                                            not exist or cannot be written)\n"
+     "  buflen     Trace Buffer Length            bytes a dump shows, 0..4294967295\n"
+     "A refused value changes nothing. Processes read the settings at their first\n"
+     "trace call: running processes keep what they read.\n",
+     RunSet},
+    {"unset", "remove one trace setting (the library writes its default back)",
+     "usage: zururedu unset NAME\n"
+     "\n"
+     "Removes one trace setting (NAME as for set). The next process that traces\n"
+     "writes the default back; a removed Trace Directory is derived again from the\n"
+     "installation data.\n",
+     RunUnset},
+    {"trace", "write one trace line through the library",
+     "usage: zururedu trace [--module M] [--level L] [--] TEXT...\n"
+     "\n"
+     "Writes TEXT as one trace line of module M (default ZURUREDU) at level L (a\n"
+     "level name or 0..99, default info) through the library, then says on\n"
+     "standard error where the line went or why it went nowhere. Exit status 0\n"
+     "when it was traced, 1 when not.\n",
+     RunTrace},
+    {"dump", "write a hex dump of a file's bytes through the library",
+     "usage: zururedu dump [--module M] [--level L] [--title T] FILE\n"
+     "\n"
+     "Dumps the bytes of FILE (at most Trace Buffer Length of them) with the title\n"
+     "T (default: the file name) through the library, then says on standard error\n"
+     "where the dump went or why it went nowhere. Exit status 0 when it was\n"
+     "traced, 1 when not.\n",
+     RunDump},
+    {"files", "list the trace files, newest first",
+     "usage: zururedu files\n"
+     "\n"
+     "Lists the trace files in the trace directory, newest first: size in bytes\n"
+     "and path, one file a line.\n",
+     RunFiles},
+    {"log", "show the event log's path and its last lines",
+     "usage: zururedu log [-n N]\n"
+     "\n"
+     "Prints the path of the event log vesk.log, then its last N lines (default\n"
+     "20). The library records its set-up failures there.\n",
+     RunLog},
+};
+const size_t kCommandCount = sizeof kCommands / sizeof kCommands[0];

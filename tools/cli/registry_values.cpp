@@ -1,0 +1,95 @@
+#include "tools/cli/registry_values.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "tools/cli/wide_text.h"
+#include "trace/registry_strings.h"
+
+const char kSettingsKeyPath[] = "Software\\Kolvane\\Vesk\\Quellarin\\Diagnostics";
+const char16_t kEventLogKeyPath[] = u"SOFTWARE\\Kolvane\\Vesk\\Event Log";
+
+namespace {
+constexpr uint32_t kSettingReadCapacity = 255;  // bytes the library offers per value
+
+// The key record of the settings, released at the end of the scope.
+class SettingsKey {
+public:
+    SettingsKey() {
+        if (RegKeyRefCreate(QD_ROOT_MACHINE, kSettingsKeyPath, &key_) != 0) key_ = nullptr;
+    }
+    ~SettingsKey() {
+        if (key_) RegKeyRefFree(key_);
+    }
+    SettingsKey(const SettingsKey&) = delete;
+    SettingsKey& operator=(const SettingsKey&) = delete;
+    const RegKeyRef* get() const { return key_; }
+
+private:
+    RegKeyRef* key_ = nullptr;
+};
+}  // namespace
+
+std::string RootedKeyName(uint32_t root, const std::string& path) {
+    return std::string(root == QD_ROOT_USER ? "HKEY_CURRENT_USER\\" : "HKEY_LOCAL_MACHINE\\") + path;
+}
+
+SettingText ReadSettingText(const char* valueName) {
+    SettingText result;
+    SettingsKey key;
+    if (!key.get()) {
+        result.status = QD_E_FAIL;
+        return result;
+    }
+    char text[256];
+    uint32_t capacity = kSettingReadCapacity;
+    result.status = RegReadString(key.get(), valueName, text, &capacity);
+    if (result.read()) {
+        const char* start = text;
+        while (*start == ' ' || *start == '\t') ++start;
+        result.text = start;
+    }
+    return result;
+}
+
+QDStatus WriteSettingText(const char* valueName, const std::string& text) {
+    SettingsKey key;
+    if (!key.get()) return QD_E_FAIL;
+    return RegWriteString(key.get(), valueName, text.c_str(), static_cast<uint32_t>(
+                                                                  Wide(text).size()));
+}
+
+QDStatus DeleteSetting(const char* valueName) {
+    return QDRegistryDeleteValue(QD_ROOT_MACHINE, Wide(kSettingsKeyPath).c_str(),
+                                 Wide(valueName).c_str());
+}
+
+bool SettingTextFits(const std::string& text) {
+    std::optional<std::u16string> wide = ToWide(text);
+    if (!wide) return false;
+    uint32_t bytes = static_cast<uint32_t>(wide->size() * 2 + 2);
+    if (bytes > kSettingReadCapacity) return false;
+    // The library converts back with a bound of the stored bytes plus one.
+    char narrow[256];
+    return QDUnicodeToAnsi(narrow, wide->c_str(), bytes + 1) != 0;
+}
+
+std::string DescribeStatus(QDStatus status) {
+    struct Known {
+        QDStatus status;
+        const char* words;
+    };
+    static const Known kKnown[] = {
+        {QD_E_NOT_FOUND, "not found"},
+        {QD_E_ACCESS_DENIED, "access denied"},
+        {QD_E_MORE_DATA, "too long"},
+        {QD_E_BAD_FORMAT, "the store file cannot be parsed"},
+        {1, "not a string, or not convertible"},
+    };
+    char number[16];
+    std::snprintf(number, sizeof number, "0x%08lX", static_cast<unsigned long>(status));
+    for (const Known& known : kKnown) {
+        if (known.status == status) return std::string(number) + " (" + known.words + ")";
+    }
+    return number;
+}

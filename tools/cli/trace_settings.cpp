@@ -1,0 +1,92 @@
+#include "tools/cli/trace_settings.h"
+
+#include "platform/qd_platform.h"
+#include "tools/cli/platform_notes.h"
+#include "tools/cli/trace_directory.h"
+#include "tools/cli/value_checks.h"
+#include "trace/setting_text.h"
+
+namespace {
+bool IsListSeparator(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\n'; }
+
+std::string DebuggerMeaning(const char* text) {
+    if (QDStrICmpA(text, "yes") == 0) {
+        return std::string("lines go to the debugger channel (") + DebuggerChannelName() + "), no file";
+    }
+    return "lines go to a trace file in the trace directory";
+}
+
+std::string LevelMeaning(const char* text) {
+    unsigned level = ParseTraceLevel(text);
+    const char* name = LevelNameOf(level);
+    std::string shown = name ? std::string(name) + " (" + std::to_string(level) + ")"
+                             : std::to_string(level);
+    if (level == 0) return shown + ": nothing is traced";
+    return shown + ": lines of levels 0 to " + std::to_string(level) + " are traced";
+}
+
+std::string ModulesMeaning(const char* text) {
+    std::vector<std::string> entries = ModuleListEntries(text);
+    if (entries.empty()) return "no module: nothing is traced";
+    const std::string& first = entries[0];
+    if (first[0] == '*' || QDStrICmpA(first.c_str(), "all") == 0) {
+        return "every module (first entry \"" + first + "\")";
+    }
+    std::string shown;
+    for (const std::string& entry : entries) shown += (shown.empty() ? "" : ", ") + entry;
+    return "the modules " + shown + " (any case)";
+}
+
+std::string AppendMeaning(const char* text) {
+    if (QDStrICmpA(text, "no") == 0) return "a trace file of the same name is emptied first";
+    return "a trace file of the same name is continued";
+}
+
+std::string DirectoryMeaning(const char*) {
+    TraceDirectory directory = ResolveTraceDirectory();
+    return directory.path.empty() ? "none: " + directory.source
+                                  : directory.path + " (" + directory.source + ")";
+}
+
+std::string BufferLengthMeaning(const char* text) {
+    return "a dump shows at most " + std::to_string(ParseBufferLength(text)) + " bytes";
+}
+}  // namespace
+
+const TraceSetting kTraceSettings[6] = {
+    {"Trace with OutputDebugString", "debugger", "no", DebuggerMeaning, CheckYesNo},
+    {"Trace Level", "level", "none", LevelMeaning, CheckLevel},
+    {"Trace Modules", "modules", "all", ModulesMeaning, CheckModules},
+    {"Trace Append", "append", "yes", AppendMeaning, CheckYesNo},
+    {"Trace Directory", "directory", nullptr, DirectoryMeaning, CheckDirectory},
+    {"Trace Buffer Length", "buflen", "32", BufferLengthMeaning, CheckBufferLength},
+};
+const TraceSetting& kDirectorySetting = kTraceSettings[4];
+
+const TraceSetting* FindTraceSetting(const std::string& name) {
+    for (const TraceSetting& setting : kTraceSettings) {
+        if (QDStrICmpA(name.c_str(), setting.name) == 0 || QDStrICmpA(name.c_str(), setting.alias) == 0)
+            return &setting;
+    }
+    return nullptr;
+}
+
+const char* LevelNameOf(unsigned level) {
+    for (const TraceLevelName* entry = traceLevelNames; entry->name; ++entry) {
+        if (entry->level == level) return entry->name;
+    }
+    return nullptr;
+}
+
+std::vector<std::string> ModuleListEntries(const std::string& list) {
+    std::vector<std::string> entries;
+    size_t at = 0;
+    while (at < list.size()) {
+        while (at < list.size() && IsListSeparator(list[at])) ++at;
+        size_t end = at;
+        while (end < list.size() && !IsListSeparator(list[end])) ++end;
+        if (end > at) entries.push_back(list.substr(at, end - at));
+        at = end;
+    }
+    return entries;
+}

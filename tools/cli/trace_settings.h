@@ -1,0 +1,34 @@
+// The six trace settings: registry name, short alias, default, and what a
+// text means in force.
+#ifndef ZURUREDU_CLI_TRACE_SETTINGS_H
+#define ZURUREDU_CLI_TRACE_SETTINGS_H
+
+#include <string>
+#include <vector>
+
+struct ValueCheck;
+
+struct TraceSetting {
+    const char* name;         // registry value name
+    const char* alias;        // short name for set / unset
+    const char* defaultText;  // written back by the library when missing; null: none
+    // What `text` (the value read, or the default) means in force; the
+    // directory's meaning is the resolved trace directory whatever the text.
+    std::string (*meaning)(const char* text);
+    // Whether `text` may be stored; see value_checks.h.
+    ValueCheck (*check)(const std::string& text);
+};
+
+// In the order in which the library reads them.
+extern const TraceSetting kTraceSettings[6];
+extern const TraceSetting& kDirectorySetting;
+
+// The setting named `name` (registry name or alias, any case), or null.
+const TraceSetting* FindTraceSetting(const std::string& name);
+
+// Level name of exactly `level` ("verbose"), or null.
+const char* LevelNameOf(unsigned level);
+// The entries of a module list, split like the library splits it.
+std::vector<std::string> ModuleListEntries(const std::string& list);
+
+#endif  // ZURUREDU_CLI_TRACE_SETTINGS_H
