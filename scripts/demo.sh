@@ -20,6 +20,9 @@ Windows Registry Editor Version 5.00
 [HKEY_LOCAL_MACHINE\\SOFTWARE\\Kolvane\\Vesk\\InstallInfo\\Client]
 "InstallData"="$demo_dir/install"
 
+[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kolvane\\Vesk\\Event Log]
+"EventLogDirectory"="$demo_dir/eventlog"
+
 [HKEY_LOCAL_MACHINE\\Software\\Kolvane\\Vesk\\Quellarin\\Diagnostics]
 "Trace Level"="verbose"
 "Trace with OutputDebugString"="$1"
@@ -44,3 +47,19 @@ echo
 echo "== 2. debugger channel: \"Trace with OutputDebugString\"=\"yes\""
 write_settings yes
 "$demo"
+
+echo
+echo "== 3. a set-up failure: no trace directory and no installation data,"
+echo "   in a process without a controlling terminal (session 0)"
+cat >"$QD_REGISTRY_DIR/machine.reg" <<REG
+Windows Registry Editor Version 5.00
+
+[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kolvane\\Vesk\\Event Log]
+"EventLogDirectory"="$demo_dir/eventlog"
+
+[HKEY_LOCAL_MACHINE\\Software\\Kolvane\\Vesk\\Quellarin\\Diagnostics]
+"Trace Level"="verbose"
+REG
+setsid -w "$demo" </dev/null
+echo "-- $demo_dir/eventlog/vesk.log"
+cat "$demo_dir/eventlog/vesk.log"

@@ -6,16 +6,21 @@
 set -euo pipefail
 ZURUREDU_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$ZURUREDU_ROOT/scripts/prerequisites.sh"
-source "$ZURUREDU_ROOT/scripts/build.sh"
 # libclang-rt-14-dev holds libFuzzer and the sanitizer runtimes of clang 14.
 zururedu_require cmake make clang libclang-rt-14-dev
 mkdir -p "$ZURUREDU_ROOT/build"
 seconds=${ZURUREDU_FUZZ_SECONDS:-60}
 
 # Coverage for the library's code, sanitizers everywhere; the fuzz targets
-# add libFuzzer's main themselves.
-CC=clang CXX=clang++ zururedu_build fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZURUREDU_TESTS=OFF \
-    -DZURUREDU_FUZZ=ON -DZURUREDU_SANITIZE=fuzzer-no-link,address,undefined
+# add libFuzzer's main themselves. clang 14 knows neither the warning that the
+# tree turns off for gcc nor accepts the empty format the trace path falls
+# back to, so those two stay warnings here.
+dir="$ZURUREDU_ROOT/build/fuzz"
+CC=clang CXX=clang++ cmake -S "$ZURUREDU_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DZURUREDU_TESTS=OFF -DZURUREDU_FUZZ=ON -DZURUREDU_SANITIZE=fuzzer-no-link,address,undefined \
+    "-DCMAKE_CXX_FLAGS=-Wno-unknown-warning-option -Wno-error=format-zero-length" \
+    >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log" >&2; exit 1; }
+cmake --build "$dir" -j "$(nproc)" --target zururedu_fuzz_targets
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
