@@ -42,6 +42,12 @@ void BM_RefusedByLevel(benchmark::State& state) {
     for (auto _ : state) TraceLine();
 }
 
+// The inline gate of the public header in front of the same call.
+void BM_RefusedByLevelInline(benchmark::State& state) {
+    RefusingSettings refusing(ZURUREDU_LEVEL_WARNING, "all");
+    for (auto _ : state) ZURUREDU_TRACE(kModule, kLevel, kFormat, kByteCount, kPeer);
+}
+
 void BM_RefusedByModule(benchmark::State& state) {
     RefusingSettings refusing(ZURUREDU_LEVEL_VERBOSE, kOtherModules);
     for (auto _ : state) TraceLine();
@@ -60,6 +66,7 @@ BENCHMARK(BM_Line)
     ->Iterations(kLinesPerWriterThread)
     ->Repetitions(kRepetitions);
 BENCHMARK(BM_RefusedByLevel)->Name("refused/zururedu_level")->Repetitions(kRepetitions);
+BENCHMARK(BM_RefusedByLevelInline)->Name("refused/zururedu_macro")->Repetitions(kRepetitions);
 BENCHMARK(BM_RefusedByModule)->Name("refused/zururedu_module")->Repetitions(kRepetitions);
 BENCHMARK(BM_Dump)->Name("dump/zururedu")->Iterations(kDumpsPerRun)->Repetitions(kRepetitions);
 

@@ -8,30 +8,60 @@ const TraceLevelName traceLevelNames[] = {
 };
 
 namespace {
-bool IsSeparator(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\n'; }
+// Character classes for the module filter, which runs on every traced call:
+// one table look-up per character instead of a comparison function per entry.
+constexpr unsigned char kSeparator = 1;
+constexpr unsigned char kEnd = 2;  // the terminator: ends an entry and the list
+struct ListTables {
+    unsigned char kind[256];  // kSeparator for " ,\t\n", kEnd for 0
+    unsigned char fold[256];  // ASCII letters folded to lower case
+};
+constexpr ListTables MakeListTables() {
+    ListTables t{};
+    for (int c = 0; c < 256; ++c) {
+        t.fold[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    }
+    t.kind[static_cast<unsigned char>(' ')] = kSeparator;
+    t.kind[static_cast<unsigned char>(',')] = kSeparator;
+    t.kind[static_cast<unsigned char>('\t')] = kSeparator;
+    t.kind[static_cast<unsigned char>('\n')] = kSeparator;
+    t.kind[0] = kEnd;
+    return t;
+}
+constexpr ListTables kTables = MakeListTables();
 
-// Case-insensitive equality of the entry [entry, entry + length) and `name`.
-bool EntryEquals(const char* entry, size_t length, const char* name) {
-    // A shorter name differs within `length`, so name[length] is in bounds.
-    return QDStrNICmpA(entry, name, length) == 0 && name[length] == 0;
+inline bool EndsEntry(unsigned char c) { return kTables.kind[c] != 0; }
+
+const unsigned char* SkipSeparators(const unsigned char* p) {
+    while (kTables.kind[*p] == kSeparator) ++p;
+    return p;
+}
+
+// Compares the entry at `p` with `name` ignoring case; moves `p` to the end
+// of the entry. True when the whole entry equals the whole name.
+bool EntryMatches(const unsigned char*& p, const unsigned char* name) {
+    while (!EndsEntry(*p) && kTables.fold[*p] == kTables.fold[*name]) {
+        ++p;
+        ++name;
+    }
+    const bool equal = EndsEntry(*p) && *name == 0;
+    while (!EndsEntry(*p)) ++p;
+    return equal;
 }
 }  // namespace
 
 bool ModuleListAdmits(const char* list, const char* module) {
-    const char* name = module ? module : "";
-    bool first = true;
-    const char* p = list;
-    while (*p) {
-        while (*p && IsSeparator(*p)) ++p;
-        if (!*p) break;
-        const char* entry = p;
-        while (*p && !IsSeparator(*p)) ++p;
-        size_t length = static_cast<size_t>(p - entry);
-        if (first && (entry[0] == '*' || (length == 3 && QDStrNICmpA(entry, "all", 3) == 0))) {
-            return true;
-        }
-        first = false;
-        if (EntryEquals(entry, length, name)) return true;
+    const unsigned char* name = reinterpret_cast<const unsigned char*>(module ? module : "");
+    const unsigned char* p = SkipSeparators(reinterpret_cast<const unsigned char*>(list));
+    if (*p == 0) return false;
+    // Only the first entry is a wildcard: "*..." or "all" in any case.
+    if (*p == '*') return true;
+    const unsigned char* all = reinterpret_cast<const unsigned char*>("all");
+    const unsigned char* first = p;
+    if (EntryMatches(first, all)) return true;
+    while (*p != 0) {
+        if (EntryMatches(p, name)) return true;
+        p = SkipSeparators(p);
     }
     return false;
 }

@@ -36,6 +36,9 @@ extern "C" int vDebugMessage(const char* module, uint32_t level, const char* for
 }
 
 extern "C" int DebugMessage(const char* module, uint32_t level, const char* format, ...) {
+    // The common filtered call, answered before the argument list is set up;
+    // vDebugMessage would refuse it the same way.
+    if (TraceState() == ZURUREDU_STATE_SET_UP && !TraceLevelPasses(level)) return 0;
     va_list args;
     va_start(args, format);
     int result = vDebugMessage(module, level, format, args);

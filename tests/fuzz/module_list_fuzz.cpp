@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* bytes = reinterpret_cast<const char*>(data);
     const size_t cut = strnlen(bytes, size);
     const std::string list(bytes, cut);
-    const std::string module = cut < size ? std::string(bytes + cut + 1, size - cut - 1) : std::string();
+    const char* rest = cut < size ? bytes + cut + 1 : bytes + size;
+    const std::string module(rest, strnlen(rest, static_cast<size_t>(bytes + size - rest)));
     const std::string before = list;
     bool admitted = ModuleListAdmits(list.c_str(), module.c_str());
     if (list != before) std::abort();  // the list is only read

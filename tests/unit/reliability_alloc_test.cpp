@@ -1,0 +1,121 @@
+// Allocation failures injected into every heap block of the trace facility,
+// one call at a time: fail the Nth allocation (alone, or it and every later
+// one) for N = 1, 2, ... until the operation no longer meets the failure.
+// Each N must end on the documented path: nothing crashes, nothing leaks
+// (the address sanitizer build checks that), no file is half written.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/qd_platform.h"
+#include "registry_sandbox.h"
+#include "trace/dconfig.h"
+#include "trace/trace_alloc.h"
+#include "trace_fixture.h"
+#include "trace_lines.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FailurePlan {
+    int failAt = 0;          // the allocation that fails, counted from 1
+    bool everyLater = false; // the later ones fail too
+    int calls = 0;
+    bool met = false;
+};
+FailurePlan g_plan;
+
+void* FailingAlloc(size_t size) {
+    const int n = ++g_plan.calls;
+    if (n == g_plan.failAt || (g_plan.everyLater && n > g_plan.failAt)) {
+        g_plan.met = true;
+        return nullptr;
+    }
+    return std::malloc(size);
+}
+
+// Runs `operation` with allocation N failing, for N = 1, 2, ...; `check`
+// sees whether the failure was met. Returns the number of runs.
+template <typename Operation, typename Check>
+int ForEveryFailurePoint(bool everyLater, Operation operation, Check check) {
+    for (int n = 1; n < 100; ++n) {
+        g_plan = FailurePlan{n, everyLater, 0, false};
+        SetTraceAllocHook(&FailingAlloc);
+        operation();
+        SetTraceAllocHook(nullptr);
+        SCOPED_TRACE("allocation " + std::to_string(n) + (everyLater ? " and later" : " alone"));
+        check(g_plan.met);
+        if (!g_plan.met) return n;
+    }
+    ADD_FAILURE() << "the operation never completed";
+    return 0;
+}
+
+class ReliabilityAlloc : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ReliabilityAlloc, FirstLoadEndsOffOrSetUpWithAWholeFile) {
+    RegistrySandbox sandbox;
+    const std::string dir = sandbox.scratch().file("trace");
+    fs::create_directories(dir);
+    RegistrySandbox::SetSetting("Trace Level", "verbose");
+    RegistrySandbox::SetSetting("Trace Directory", dir + QD_PATH_SEPARATOR);
+    if (DConfig.mutex == QD_NO_MUTEX) CreateTraceMutex();
+    int runs = ForEveryFailurePoint(
+        GetParam(),
+        [] {
+            ResetToNotLoaded();
+            LoadTraceConfig();
+        },
+        [&](bool met) {
+            if (met) {
+                EXPECT_EQ(DConfig.state, ZURUREDU_STATE_OFF);
+                EXPECT_EQ(DConfig.level, 0u);
+                EXPECT_STREQ(DConfig.traceFile, "");
+            } else {
+                EXPECT_EQ(DConfig.state, ZURUREDU_STATE_SET_UP);
+            }
+            const bool setUp = DConfig.state == ZURUREDU_STATE_SET_UP;
+            ResetToNotLoaded();  // closes a file the load left open
+            for (const auto& file : fs::directory_iterator(dir)) {
+                const std::string bytes = ReadWholeFile(file.path().string());
+                if (setUp) {
+                    std::vector<std::string> lines = TraceFileLines(bytes);
+                    ASSERT_EQ(lines.size(), 1u) << bytes;
+                    EXPECT_NE(lines[0].find("Inited ZURUREDU DConfig level=99"), std::string::npos);
+                } else {
+                    EXPECT_EQ(bytes, "") << "a load that failed wrote to " << file.path();
+                }
+                fs::remove(file.path());
+            }
+        });
+    EXPECT_GE(runs, 3) << "the key record and the file buffer are both heap blocks";
+    ResetToNotLoaded();
+}
+
+class ReliabilityAllocDump : public TraceFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ReliabilityAllocDump, DumpIsWholeOrDropped) {
+    const unsigned char bytes[40] = {1, 2, 3};
+    std::string whole;
+    {
+        debug_dump_buffer("MOD", ZURUREDU_LEVEL_INFO, "t", bytes, sizeof bytes, 0);
+        whole = Captured();
+    }
+    std::string before = whole;
+    ForEveryFailurePoint(
+        GetParam(), [&] { debug_dump_buffer("MOD", ZURUREDU_LEVEL_INFO, "t", bytes, sizeof bytes, 0); },
+        [&](bool met) {
+            std::string now = Captured();
+            EXPECT_EQ(now, met ? before : before + whole) << "a dump is written whole or not at all";
+            before = now;
+        });
+}
+
+INSTANTIATE_TEST_SUITE_P(FailOnceOrFromThenOn, ReliabilityAlloc, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(FailOnceOrFromThenOn, ReliabilityAllocDump, ::testing::Bool());
+
+}  // namespace

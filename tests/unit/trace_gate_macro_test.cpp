@@ -1,0 +1,50 @@
+// The inline gate of the public header: when it calls, what the call writes,
+// and that refused calls evaluate no argument.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "trace/dconfig.h"
+#include "trace_fixture.h"
+
+namespace {
+
+class TraceGateMacro : public TraceFixture {};
+
+TEST_F(TraceGateMacro, CallsOnlyWhenNotLoadedOrTheLevelPasses) {
+    struct Case {
+        const char* name;
+        int32_t state;
+        uint32_t configured, level;
+        bool called;
+    } cases[] = {
+        {"level passes", ZURUREDU_STATE_SET_UP, 10, 10, true},
+        {"level above the configured one", ZURUREDU_STATE_SET_UP, 3, 10, false},
+        {"configured level none", ZURUREDU_STATE_SET_UP, 0, 0, false},
+        {"message level 0 passes when tracing is on", ZURUREDU_STATE_SET_UP, 1, 0, true},
+        {"not loaded calls whatever the level", ZURUREDU_STATE_NOT_LOADED, 3, 99, true},
+        {"off refuses", ZURUREDU_STATE_OFF, 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        DConfig.state = c.state;
+        DConfig.level = c.configured;  // not the not-loaded marker: a call does not load
+        int modules = 0, arguments = 0;
+        ZURUREDU_TRACE((++modules, "MOD"), c.level, "%d", ++arguments);
+        EXPECT_EQ(modules, c.called ? 1 : 0) << c.name;
+        EXPECT_EQ(arguments, c.called ? 1 : 0) << c.name;
+    }
+}
+
+TEST_F(TraceGateMacro, WritesTheLineDebugMessageWrites) {
+    ZURUREDU_TRACE("NETWORK", ZURUREDU_LEVEL_INFO, "sent %d bytes to %s", 512, "db01");
+    EXPECT_EQ(Captured(), FixedHeader("NETWORK") + "sent 512 bytes to db01\n");
+}
+
+TEST_F(TraceGateMacro, LevelArgumentIsEvaluatedOnce) {
+    uint32_t level = ZURUREDU_LEVEL_INFO;
+    ZURUREDU_TRACE("MOD", level++, "x");
+    EXPECT_EQ(level, ZURUREDU_LEVEL_INFO + 1);
+    EXPECT_EQ(Captured(), FixedHeader("MOD") + "x\n");
+}
+
+}  // namespace
