@@ -28,8 +28,9 @@ configure_file(cmake/zururedu.pc.in ${CMAKE_BINARY_DIR}/zururedu.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/zururedu.pc DESTINATION ${ZURUREDU_PC_DIR})
 
 # Installs into a temporary prefix and builds examples/host.c against it with
-# pkg-config and with find_package, then runs both.
-if(ZURUREDU_TESTS AND NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
+# pkg-config and with find_package, then runs both. Not in sanitizer trees:
+# the example is built without the sanitizer runtime the library needs.
+if(ZURUREDU_TESTS AND NOT WIN32 AND NOT CMAKE_CROSSCOMPILING AND NOT ZURUREDU_SANITIZE)
   add_test(NAME install COMMAND ${CMAKE_COMMAND}
     -DBUILD_DIR=${CMAKE_BINARY_DIR} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
     -DC_COMPILER=${CMAKE_C_COMPILER} -DLIBDIR=${CMAKE_INSTALL_LIBDIR}

@@ -12,13 +12,10 @@ mkdir -p "$ZURUREDU_ROOT/build"
 seconds=${ZURUREDU_FUZZ_SECONDS:-60}
 
 # Coverage for the library's code, sanitizers everywhere; the fuzz targets
-# add libFuzzer's main themselves. clang 14 knows neither the warning that the
-# tree turns off for gcc nor accepts the empty format the trace path falls
-# back to, so those two stay warnings here.
+# add libFuzzer's main themselves.
 dir="$ZURUREDU_ROOT/build/fuzz"
 CC=clang CXX=clang++ cmake -S "$ZURUREDU_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DZURUREDU_TESTS=OFF -DZURUREDU_FUZZ=ON -DZURUREDU_SANITIZE=fuzzer-no-link,address,undefined \
-    "-DCMAKE_CXX_FLAGS=-Wno-unknown-warning-option -Wno-error=format-zero-length" \
     >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log" >&2; exit 1; }
 cmake --build "$dir" -j "$(nproc)" --target zururedu_fuzz_targets
 

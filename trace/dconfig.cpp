@@ -36,25 +36,29 @@ uint32_t CreateTraceMutex() { return QDMutexCreate(kTraceMutexName, kTraceMutexF
 uint32_t ResetTraceConfig() {
     QDMutexAcquire(DConfig.mutex);
     SetTraceState(ZURUREDU_STATE_OFF);
-    // Threads of the host may still be inside a write (on Linux the unload
-    // runs while they do): wait for them. One that never comes back keeps
-    // the stream and its buffer alive; the buffered lines are flushed anyway.
+    // Threads of the host may still be inside a trace call (on Linux the
+    // unload runs while they do): wait for them. A call that never comes back
+    // keeps every field it reads, and the stream with its buffer, as they
+    // are; the buffered lines are flushed anyway (the stream's lock allows it).
     const bool drained = TraceSinkDrain(kUnloadDrainMilliseconds);
     SetTraceLevel(0);
-    DConfig.buflen = kDefaultBufferLength;
-    DConfig.pid = 0;
-    std::strcpy(DConfig.modules, "all");
-    DConfig.toDebugger = 0;
-    DConfig.append = 1;
-    if (traceStream) {
+    if (drained) {
+        DConfig.buflen = kDefaultBufferLength;
+        DConfig.pid = 0;
+        std::strcpy(DConfig.modules, "all");
+        DConfig.toDebugger = 0;
+        DConfig.append = 1;
+        if (traceStream) {
+            std::fflush(traceStream);
+            std::fclose(traceStream);
+            traceStream = nullptr;
+        }
+        TraceFree(traceStreamBuffer);  // only now: the stream that used it is closed
+        traceStreamBuffer = nullptr;
+        DConfig.traceFile[0] = 0;
+    } else if (traceStream) {
         std::fflush(traceStream);
-        if (drained) std::fclose(traceStream);
-        traceStream = nullptr;
     }
-    // Freed only now: the stream that used it is closed.
-    if (drained) TraceFree(traceStreamBuffer);
-    traceStreamBuffer = nullptr;
-    DConfig.traceFile[0] = 0;
     QDMutexRelease(DConfig.mutex);
 
     uint32_t status = 0xFFFFFFFFu;

@@ -14,16 +14,22 @@ constexpr size_t kLineBufferSize = 400;  // a line is at most 399 characters
 
 extern "C" int vDebugMessage(const char* module, uint32_t level, const char* format, va_list args) {
     if (TraceState() == ZURUREDU_STATE_NOT_LOADED) LoadTraceConfig();
-    // Gates in order of cost, before the clock is read.
+    // Gates in order of cost, before the clock is read; those on fields
+    // that unload rewrites run inside the counted scope.
     if (TraceState() == ZURUREDU_STATE_OFF) return 0;
-    if (!TraceHasSink()) return 0;
     if (!TraceLevelPasses(level)) return 0;
+    TraceCallScope call;
+    if (!call.open() || !TraceHasSink()) return 0;
     if (!TraceModulePasses(module)) return 0;
 
     char line[kLineBufferSize];
     size_t h = FormatTraceHeaderNow(line, module);
     // At most 399 - h characters of the message; byte 399 is a terminator either way.
-    std::vsnprintf(line + h, kLineBufferSize - h, format ? format : "", args);
+    if (format) {
+        std::vsnprintf(line + h, kLineBufferSize - h, format, args);
+    } else {
+        line[h] = 0;  // no format: an empty message
+    }
     line[398] = '\n';
     line[399] = 0;
     size_t end = h + std::strlen(line + h);

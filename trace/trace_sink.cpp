@@ -9,10 +9,10 @@
 #include "trace/dconfig.h"
 
 namespace {
-// Threads between their last look at `state` and the end of their write,
-// counted in slots of their own cache line so that writers of different
+// Threads inside a trace call, from their counted look at `state` to the
+// end of their write, counted in slots of their own cache line so that writers of different
 // threads do not contend for one counter; a thread always uses the same slot.
-// With `state` this forms a handshake: a writer either sees the state off or
+// With `state` this forms a handshake: a call either sees the state off or
 // is counted before the unloading thread looks at the counts.
 constexpr unsigned kWriterSlots = 64;
 struct alignas(64) WriterSlot {
@@ -30,17 +30,19 @@ static_assert(kWriterSlots == 1u << (32 - 26), "the hash yields a slot index");
 
 bool TraceHasSink() { return DConfig.traceFile[0] != 0 || DConfig.toDebugger != 0; }
 
+TraceCallScope::TraceCallScope() : writers_(CallingThreadsSlot().writers) {
+    writers_.fetch_add(1, std::memory_order_seq_cst);
+    open_ = __atomic_load_n(&DConfig.state, __ATOMIC_SEQ_CST) != ZURUREDU_STATE_OFF;
+}
+
+TraceCallScope::~TraceCallScope() { writers_.fetch_sub(1, std::memory_order_seq_cst); }
+
 void TraceSinkWrite(const char* text, size_t length) {
-    std::atomic<int>& writers = CallingThreadsSlot().writers;
-    writers.fetch_add(1, std::memory_order_seq_cst);
-    if (__atomic_load_n(&DConfig.state, __ATOMIC_SEQ_CST) != ZURUREDU_STATE_OFF) {
-        if (DConfig.toDebugger) {
-            qdsys::OutputDebugStringA(text);
-        } else if (std::FILE* stream = traceStream) {
-            std::fwrite(text, 1, length, stream);
-        }
+    if (DConfig.toDebugger) {
+        qdsys::OutputDebugStringA(text);
+    } else if (std::FILE* stream = traceStream) {
+        std::fwrite(text, 1, length, stream);
     }
-    writers.fetch_sub(1, std::memory_order_seq_cst);
 }
 
 bool TraceSinkDrain(unsigned milliseconds) {

@@ -2,19 +2,38 @@
 #ifndef ZURUREDU_TRACE_SINK_H
 #define ZURUREDU_TRACE_SINK_H
 
+#include <atomic>
 #include <cstddef>
 
 // True when the settings give a place to write (a trace file or the debugger).
 bool TraceHasSink();
 
+// Counts the calling thread as inside a trace call for its lifetime, so
+// that unload can wait before it rewrites the record and closes the stream.
+// Open it after the gates that read only atomic fields (state, level).
+class TraceCallScope {
+public:
+    TraceCallScope();
+    ~TraceCallScope();
+    TraceCallScope(const TraceCallScope&) = delete;
+    TraceCallScope& operator=(const TraceCallScope&) = delete;
+    // False when tracing went off before the call was counted: do nothing.
+    bool open() const { return open_; }
+
+private:
+    std::atomic<int>& writers_;
+    bool open_;
+};
+
 // Hands `length` bytes of terminated `text` to the sink in one call; the
-// stream's own lock keeps it whole. Dropped when tracing is off or the file
-// is not open.
+// stream's own lock keeps it whole. Dropped when the file is not open.
+// REQUIRES: an open TraceCallScope.
 void TraceSinkWrite(const char* text, size_t length);
 
-// Waits until no thread is inside TraceSinkWrite any more; call it after
-// `state` has been set off. False when writers were still inside after
-// `milliseconds` (a thread stopped mid-call): the stream must then stay open.
+// Waits until no thread is inside a TraceCallScope any more; call it after
+// `state` has been set off. False when calls were still inside after
+// `milliseconds` (a thread stopped mid-call): the record and the stream must
+// then stay as they are.
 bool TraceSinkDrain(unsigned milliseconds);
 
 // Forgets writers that do not exist any more (the child of a fork).

@@ -195,6 +195,12 @@ QDStatus ModifyStore(const Request& request, Change change) {
     while (flock(lock.get(), LOCK_EX) != 0) {
         if (errno != EINTR) return StatusFromErrno(errno);
     }
+    // Unlocked explicitly: a child forked meanwhile holds a copy of the
+    // descriptor, and closing ours alone would leave the lock with it.
+    struct Unlock {
+        int fd;
+        ~Unlock() { flock(fd, LOCK_UN); }
+    } unlock{lock.get()};
     std::string bytes;
     mode_t mode = kNewFileMode;
     status = ReadStore(request.file, bytes, &mode);
@@ -206,7 +212,7 @@ QDStatus ModifyStore(const Request& request, Change change) {
     if (!document) return QD_E_BAD_FORMAT;
     if (!change(*document)) return QD_OK;
     return ReplaceStore(request, document->Serialize(), mode);
-}  // closing the lock file releases the lock
+}
 
 // Finds the value without taking the lock.
 QDStatus LookUp(const Request& request, std::optional<qdreg::RegistryValue>& value) {
