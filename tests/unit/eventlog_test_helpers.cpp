@@ -120,10 +120,16 @@ std::string CopyOfTestProgram(const std::string& fileName) {
 std::string LogFileIn(const std::string& logDir) { return logDir + QD_PATH_SEPARATOR + "vesk.log"; }
 
 int OpenDescriptorCount() {
+#ifdef _WIN32
+    // Descriptor leaks are checked on Linux; under Wine /proc/self/fd would
+    // be Wine's own descriptors, which change under the test.
+    return 0;
+#else
     std::error_code error;
     fs::directory_iterator it("/proc/self/fd", error);
     if (error) return -1;
     int count = 0;
     for (; it != fs::directory_iterator(); ++it) ++count;
     return count;
+#endif
 }

@@ -72,7 +72,8 @@ std::string CopyOfTestProgram(const std::string& fileName);
 // The event log file inside a registry sandbox's log directory.
 std::string LogFileIn(const std::string& logDir);
 
-// Open file descriptors of this process; -1 where that cannot be counted.
+// Open file descriptors of this process; -1 where that cannot be counted,
+// 0 on Windows (not counted there).
 int OpenDescriptorCount();
 
 #endif  // ZURUREDU_EVENTLOG_TEST_HELPERS_H

@@ -12,16 +12,10 @@
 #include "child_process.h"
 #include "platform/qd_platform.h"
 #include "registry_sandbox.h"
+#include "trace_lines.h"
 
 namespace {
 
-#ifdef _WIN32
-const char kHost[] = "trace_host.exe";
-const char kLineEnd[] = "\r\n";
-#else
-const char kHost[] = "trace_host";
-const char kLineEnd[] = "\n";
-#endif
 
 struct HostRun {
     ChildResult child;
@@ -48,24 +42,6 @@ HostRun RunHost(const std::vector<std::string>& args) {
     return run;
 }
 
-// Splits a trace file into lines, checking each ends with the platform's line end.
-std::vector<std::string> FileLines(const std::string& bytes) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    const std::string end = kLineEnd;
-    while (start < bytes.size()) {
-        size_t at = bytes.find(end, start);
-        EXPECT_NE(at, std::string::npos) << "unterminated last line";
-        if (at == std::string::npos) break;
-        lines.push_back(bytes.substr(start, at - start));
-        EXPECT_EQ(lines.back().find('\n'), std::string::npos) << "bare line feed in " << lines.back();
-        start = at + end.size();
-    }
-    return lines;
-}
-
-const std::regex kHeader(R"(^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{3} \[(\d{6,}),(\d{6,})\](.{14}) - (.*)$)");
-
 class TraceProcess : public ::testing::Test {
 protected:
     std::string Dir() { return sandbox_.scratch().path() + QD_PATH_SEPARATOR; }
@@ -87,10 +63,10 @@ TEST_F(TraceProcess, FileNameBannerAndLines) {
     EXPECT_TRUE(std::regex_match(name, std::regex(R"(\d{8}_\d{6}\.\d{3}_trace_host(\.exe)?_)" + pid +
                                                   "_COMM\\.TRC")))
         << name;
-    std::vector<std::string> lines = FileLines(ReadWholeFile(path));
+    std::vector<std::string> lines = TraceFileLines(ReadWholeFile(path));
     ASSERT_EQ(lines.size(), 3u);
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(lines[0], m, kHeader)) << lines[0];
+    ASSERT_TRUE(std::regex_match(lines[0], m, kTraceLineHeader)) << lines[0];
     std::string process = name.substr(name.find('_', 9) + 1);
     process = process.substr(0, process.rfind('_' + pid));
     char module[15];
@@ -99,7 +75,7 @@ TEST_F(TraceProcess, FileNameBannerAndLines) {
     EXPECT_EQ(m[4].str(), "------ " + process + " Inited ZURUREDU DConfig level=99  buflen=32  filename=" +
                               path + " ------");
     EXPECT_EQ(std::stoul(m[1].str()), std::stoul(pid));
-    ASSERT_TRUE(std::regex_match(lines[2], m, kHeader));
+    ASSERT_TRUE(std::regex_match(lines[2], m, kTraceLineHeader));
     EXPECT_EQ(m[3].str(), "HOST          ");
     EXPECT_EQ(m[4].str(), "thread 000 line 00001 payload-payload-payload-payload");
 }
@@ -137,10 +113,10 @@ TEST_F(TraceProcess, DebuggerChannelGetsTheLinesOnStandardError) {
     GTEST_SKIP() << "OutputDebugStringA goes to a debugger, not to standard error, on Windows";
 #endif
     EXPECT_EQ(run.fields["traceFile"], "");
-    std::vector<std::string> lines = FileLines(run.child.err);
+    std::vector<std::string> lines = TraceFileLines(run.child.err);
     ASSERT_EQ(lines.size(), 2u) << run.child.err;
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(lines[0], m, kHeader));
+    ASSERT_TRUE(std::regex_match(lines[0], m, kTraceLineHeader));
     EXPECT_EQ(m[4].str(), "------ trace_host Inited ZURUREDU DConfig level=99  buflen=32  DebuggerOutput ------");
 }
 
@@ -149,7 +125,7 @@ TEST_F(TraceProcess, RacingFirstCallsLoadOnceAndEveryLineIsWhole) {
     const int threads = 64, perThread = 200;
     HostRun run = RunHost({std::to_string(threads), std::to_string(perThread), "dump"});
     ASSERT_EQ(run.child.exitCode, 0) << run.child.err;
-    std::vector<std::string> lines = FileLines(ReadWholeFile(run.fields["traceFile"]));
+    std::vector<std::string> lines = TraceFileLines(ReadWholeFile(run.fields["traceFile"]));
     int banners = 0, messages = 0, titles = 0, rows = 0, empty = 0;
     std::map<int, int> nextLine;
     const std::regex message(R"(thread (\d{3}) line (\d{5}) payload-payload-payload-payload)");
@@ -159,7 +135,7 @@ TEST_F(TraceProcess, RacingFirstCallsLoadOnceAndEveryLineIsWhole) {
             continue;
         }
         std::smatch m, body;
-        ASSERT_TRUE(std::regex_match(line, m, kHeader)) << line;
+        ASSERT_TRUE(std::regex_match(line, m, kTraceLineHeader)) << line;
         std::string text = m[4].str();
         if (text.find("Inited ZURUREDU DConfig") != std::string::npos) {
             ++banners;
