@@ -7,9 +7,9 @@ constexpr uint32_t kEventId = 1000;
 
 uint16_t EventType(int32_t level) {
     switch (level) {
-        case 2: return qdsys::EVENTLOG_WARNING_TYPE;
-        case 4: return qdsys::EVENTLOG_ERROR_TYPE;
-        default: return qdsys::EVENTLOG_INFORMATION_TYPE;
+        case 2: return qdsys::kEventLogWarningType;
+        case 4: return qdsys::kEventLogErrorType;
+        default: return qdsys::kEventLogInformationType;
     }
 }
 }  // namespace

@@ -128,9 +128,9 @@ uint32_t GetWindowsDirectoryW(char16_t* buffer, uint32_t size);
 uint32_t GetModuleFileNameW(void* module, char16_t* buffer, uint32_t size);
 
 typedef void* EventSource;
-constexpr uint16_t EVENTLOG_ERROR_TYPE = 1;
-constexpr uint16_t EVENTLOG_WARNING_TYPE = 2;
-constexpr uint16_t EVENTLOG_INFORMATION_TYPE = 4;
+constexpr uint16_t kEventLogErrorType = 1;
+constexpr uint16_t kEventLogWarningType = 2;
+constexpr uint16_t kEventLogInformationType = 4;
 EventSource RegisterEventSourceW(const char16_t* server, const char16_t* source);
 int ReportEventW(EventSource source, uint16_t type, uint16_t category, uint32_t eventId,
                  void* userSid, uint16_t numStrings, uint32_t dataSize,

@@ -32,8 +32,8 @@ struct SystemLogSource {
 
 int Priority(uint16_t type) {
     switch (type) {
-        case qdsys::EVENTLOG_ERROR_TYPE: return kFacilityUser | kSeverityError;
-        case qdsys::EVENTLOG_WARNING_TYPE: return kFacilityUser | kSeverityWarning;
+        case qdsys::kEventLogErrorType: return kFacilityUser | kSeverityError;
+        case qdsys::kEventLogWarningType: return kFacilityUser | kSeverityWarning;
         default: return kFacilityUser | kSeverityInfo;
     }
 }

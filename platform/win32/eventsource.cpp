@@ -1,6 +1,11 @@
 // The system event log calls, forwarded as they are (advapi32).
 #include "win32_support.h"
 
+// The layer's event types are the Windows ones, passed on unchanged.
+static_assert(qdsys::kEventLogErrorType == EVENTLOG_ERROR_TYPE, "event type");
+static_assert(qdsys::kEventLogWarningType == EVENTLOG_WARNING_TYPE, "event type");
+static_assert(qdsys::kEventLogInformationType == EVENTLOG_INFORMATION_TYPE, "event type");
+
 namespace qdsys {
 
 EventSource RegisterEventSourceW(const char16_t* server, const char16_t* source) {

@@ -2,8 +2,6 @@
 #ifndef QD_WIN32_SUPPORT_H
 #define QD_WIN32_SUPPORT_H
 
-// The layer's header comes first: <windows.h> defines macros (EVENTLOG_*_TYPE)
-// that would otherwise replace names the header declares.
 #include "qd_platform.h"
 
 #include <windows.h>

@@ -105,7 +105,7 @@ TEST(EventlogSyslog, WithoutAReceiverTheLineIsStillMade) {
     qdsys::EventSource source = qdsys::RegisterEventSourceW(nullptr, u"Kolvane Vesk");
     ASSERT_NE(source, nullptr);
     const char16_t* strings[] = {u"x"};
-    EXPECT_EQ(qdsys::ReportEventW(source, qdsys::EVENTLOG_ERROR_TYPE, 2, 1000, nullptr, 1, 0, strings, nullptr), 0);
+    EXPECT_EQ(qdsys::ReportEventW(source, qdsys::kEventLogErrorType, 2, 1000, nullptr, 1, 0, strings, nullptr), 0);
     EXPECT_EQ(qdsys::DeregisterEventSource(source), 1);
     EXPECT_NO_THROW(Format(u"Server    ", u"4", u"x", u"LOG_OS"));
     qdsys::SetSystemLogSocketPath(nullptr);
