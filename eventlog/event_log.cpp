@@ -100,7 +100,7 @@ void WriteLogFileHeader(EventLogContext* context) {
         locked = true;
         if (stream->getSize() == 0) stream->write(kLogFileHeader, sizeof kLogFileHeader - 1);
     } catch (...) {
-        // A file without its header still takes the event lines.
+        // Absorbed: the next event write tries the header again.
     }
     try {
         if (locked) stream->signal();
@@ -113,6 +113,9 @@ uint32_t EventLogWrite(EventLogContext* handle, int32_t level, const char16_t* t
     try {
         qd::String message(text);
         if (!handle) return QD_E_FAIL;
+        // An empty file gets its header before its first line, also when the
+        // header write of the open failed: no file holds lines without it.
+        WriteLogFileHeader(handle);
         handle->logger->logEvent(level, message, target);
         return QD_OK;
     } catch (...) {

@@ -1,5 +1,6 @@
 // Files on Linux: the trace file stream and the event log's byte files.
 #include "qd_platform.h"
+#include "syscalls.h"
 #include "utf.h"
 
 #include <fcntl.h>
@@ -36,7 +37,7 @@ QDStatus LockOperation(QDFileHandle handle, int operation) {
 
 std::FILE* QDTraceFileOpen(const char* path, int append) {
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC);
-    int fd = open(path, flags, 0644);
+    int fd = qdsyscall::Open(path, flags, 0644);
     if (fd < 0) return nullptr;
     std::FILE* stream = fdopen(fd, append ? "a" : "w");
     if (!stream) close(fd);
@@ -48,7 +49,7 @@ QDStatus QDFileOpenAppendW(const char16_t* path, QDFileHandle* handle) {
     if (!qdutf::Utf16ToUtf8(path, QDStrLenW(path), narrow, qdutf::OnInvalid::Fail)) return QD_E_FAIL;
     int fd;
     do {
-        fd = open(narrow.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        fd = qdsyscall::Open(narrow.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return StatusFromErrno(errno);
     *handle = fd;
@@ -59,7 +60,7 @@ QDStatus QDFileWrite(QDFileHandle handle, const void* bytes, uint32_t count) {
     if (handle == QD_NO_FILE) return QD_E_FAIL;
     const char* next = static_cast<const char*>(bytes);
     while (count > 0) {
-        ssize_t written = write(Descriptor(handle), next, count);
+        ssize_t written = qdsyscall::Write(Descriptor(handle), next, count);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) return written < 0 ? StatusFromErrno(errno) : QD_E_FAIL;
         next += written;

@@ -16,6 +16,7 @@
 
 #include "qd_platform.h"
 #include "registry_file.h"
+#include "syscalls.h"
 #include "utf.h"
 
 namespace {
@@ -124,7 +125,7 @@ QDStatus MakeRequest(uint32_t root, const char16_t* key, const char16_t* name, R
 
 // Reads the whole store file; `mode` receives its permission bits.
 QDStatus ReadStore(const std::string& path, std::string& bytes, mode_t* mode) {
-    FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor fd(qdsyscall::Open(path.c_str(), O_RDONLY | O_CLOEXEC, 0));
     if (fd.get() < 0) return StatusFromErrno(errno);
     struct stat info;
     if (fstat(fd.get(), &info) != 0) return StatusFromErrno(errno);
@@ -154,7 +155,7 @@ QDStatus CreateDirectories(const std::string& path) {
 bool WriteAll(int fd, const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
+        ssize_t put = qdsyscall::Write(fd, bytes.data() + done, bytes.size() - done);
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) return false;
         done += static_cast<size_t>(put);
@@ -168,18 +169,19 @@ QDStatus ReplaceStore(const Request& request, const std::string& bytes, mode_t m
     std::string pattern = request.file + ".XXXXXX";
     std::vector<char> temporary(pattern.begin(), pattern.end());
     temporary.push_back('\0');
-    FileDescriptor fd(mkostemp(temporary.data(), O_CLOEXEC));
+    FileDescriptor fd(qdsyscall::Mkostemp(temporary.data(), O_CLOEXEC));
     if (fd.get() < 0) return StatusFromErrno(errno);
     bool written = fchmod(fd.get(), mode) == 0 && WriteAll(fd.get(), bytes) &&
-                   fsync(fd.get()) == 0 && close(fd.release()) == 0 &&
-                   rename(temporary.data(), request.file.c_str()) == 0;
+                   qdsyscall::Fsync(fd.get()) == 0 && close(fd.release()) == 0 &&
+                   qdsyscall::Rename(temporary.data(), request.file.c_str()) == 0;
     if (!written) {
         int error = errno;
         unlink(temporary.data());
         return StatusFromErrno(error);
     }
-    FileDescriptor directory(open(request.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.get() >= 0) fsync(directory.get());  // makes the rename durable; best effort
+    FileDescriptor directory(
+        qdsyscall::Open(request.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+    if (directory.get() >= 0) qdsyscall::Fsync(directory.get());  // makes the rename durable; best effort
     return QD_OK;
 }
 
@@ -190,7 +192,7 @@ QDStatus ModifyStore(const Request& request, Change change) {
     QDStatus status = CreateDirectories(request.directory);
     if (status != QD_OK) return status;
     std::string lockPath = request.file + ".lock";
-    FileDescriptor lock(open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kNewFileMode));
+    FileDescriptor lock(qdsyscall::Open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kNewFileMode));
     if (lock.get() < 0) return StatusFromErrno(errno);
     while (flock(lock.get(), LOCK_EX) != 0) {
         if (errno != EINTR) return StatusFromErrno(errno);

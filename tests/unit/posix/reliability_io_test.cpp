@@ -1,0 +1,340 @@
+// System call failures injected into the Linux backend's file and store
+// writes, one call at a time: fail the Nth open (write, fsync, rename,
+// mkostemp), alone or with every later one, for N = 1, 2, ... until the
+// operation no longer meets the failure. Each N must end on the documented
+// path: nothing crashes or leaks, the store file always parses, the event
+// log file is whole and the trace record is set up or off as it says.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "eventlog/event_log.h"
+#include "eventlog/trace_failure_internal.h"
+#include "tests/unit/eventlog_test_helpers.h"
+#include "platform/classlib/object_internal.h"
+#include "platform/posix/registry_file.h"
+#include "platform/posix/syscalls.h"
+#include "platform/qd_platform.h"
+#include "registry_sandbox.h"
+#include "tests/unit/reliability_log_file.h"
+#include "trace/dconfig.h"
+#include "trace_fixture.h"
+#include "trace_lines.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FailurePlan {
+    int failAt = 0;           // the call that fails, counted from 1
+    bool everyLater = false;  // the later ones fail too
+    int calls = 0;
+    bool met = false;
+};
+FailurePlan g_plan;
+
+bool ThisCallFails() {
+    const int n = ++g_plan.calls;
+    const bool fails = n == g_plan.failAt || (g_plan.everyLater && n > g_plan.failAt);
+    g_plan.met = g_plan.met || fails;
+    return fails;
+}
+
+// Each failing call sets the error its real counterpart meets most often.
+int FailingOpen(const char* path, int flags, mode_t mode) {
+    if (!ThisCallFails()) return open(path, flags, mode);
+    errno = EMFILE;
+    return -1;
+}
+ssize_t FailingWrite(int fd, const void* bytes, size_t count) {
+    if (!ThisCallFails()) return write(fd, bytes, count);
+    errno = ENOSPC;
+    return -1;
+}
+int FailingFsync(int fd) {
+    if (!ThisCallFails()) return fsync(fd);
+    errno = EIO;
+    return -1;
+}
+int FailingRename(const char* from, const char* to) {
+    if (!ThisCallFails()) return std::rename(from, to);
+    errno = ENOSPC;
+    return -1;
+}
+int FailingMkostemp(char* pattern, int flags) {
+    if (!ThisCallFails()) return mkostemp(pattern, flags);
+    errno = EMFILE;
+    return -1;
+}
+
+struct FailingCall {
+    const char* name;
+    qdsyscall::Pointer replacement;
+};
+const FailingCall kFailingCalls[] = {
+    {"open", reinterpret_cast<qdsyscall::Pointer>(&FailingOpen)},
+    {"write", reinterpret_cast<qdsyscall::Pointer>(&FailingWrite)},
+    {"fsync", reinterpret_cast<qdsyscall::Pointer>(&FailingFsync)},
+    {"rename", reinterpret_cast<qdsyscall::Pointer>(&FailingRename)},
+    {"mkostemp", reinterpret_cast<qdsyscall::Pointer>(&FailingMkostemp)},
+};
+
+// Runs prepare(), then operation() with call N of `call` failing, for N = 1,
+// 2, ...; check() sees whether the failure was met. Returns the number of runs.
+template <typename Prepare, typename Operation, typename Check>
+int ForEveryFailurePoint(const FailingCall& call, bool everyLater, Prepare prepare, Operation operation,
+                         Check check) {
+    for (int n = 1; n < 200; ++n) {
+        prepare();
+        g_plan = FailurePlan{n, everyLater, 0, false};
+        qdsyscall::SetSystemCall(call.name, call.replacement);
+        operation();
+        qdsyscall::SetSystemCall(call.name, nullptr);
+        SCOPED_TRACE(std::string(call.name) + " " + std::to_string(n) + (everyLater ? " and later" : " alone"));
+        check(g_plan.met);
+        if (!g_plan.met) return n;
+    }
+    ADD_FAILURE() << "the operation never completed";
+    return 0;
+}
+
+int SessionZero(uint32_t, uint32_t* session) {
+    *session = 0;
+    return 1;
+}
+
+// Event log files whose lines lack the header, over all runs of a loop.
+struct HeaderlessLogs {
+    int headerlessFiles = 0;
+};
+
+class ReliabilityIo : public ::testing::TestWithParam<std::tuple<size_t, bool>> {
+protected:
+    void SetUp() override {
+        saved_ = DConfig;
+        if (DConfig.mutex == QD_NO_MUTEX) CreateTraceMutex();
+        ResetToNotLoaded();
+        ResetTraceFailureSessionCache(SessionZero);  // every set-up failure reaches the event log
+        // Installation data inside the sandbox: a log directory that cannot be
+        // read is derived there, never in the system's log directory.
+        RegistrySandbox::Set(4, kClientInstallKey, "InstallData", InstallData());
+    }
+    void TearDown() override {
+        ResetTraceFailureSessionCache(nullptr);
+        ResetToNotLoaded();
+        QDMutexHandle mutex = DConfig.mutex;
+        DConfig = saved_;
+        DConfig.mutex = mutex;
+    }
+
+    const FailingCall& Call() const { return kFailingCalls[std::get<0>(GetParam())]; }
+    bool EveryLater() const { return std::get<1>(GetParam()); }
+
+    std::string InstallData() const { return sandbox_.scratch().file("data"); }
+    std::string DerivedLogDir() const { return InstallData() + "/logs"; }
+
+    // Back to where the first run started: the log directory configured, no
+    // log file in either place the log may go.
+    void ResetEventLog() {
+        RegistrySandbox::Set(4, kEventLogKey, "EventLogDirectory", sandbox_.logDir());
+        fs::remove(LogFileIn(sandbox_.logDir()));
+        fs::remove(LogFileIn(DerivedLogDir()));
+    }
+
+    // The event log is whole wherever it went; a file whose header write
+    // failed is counted in `faults`. `lines` receives the lines of both.
+    void ExpectWholeEventLogs(HeaderlessLogs& faults, std::vector<std::string>& lines) {
+        lines.clear();
+        for (const std::string& dir : {sandbox_.logDir(), DerivedLogDir()}) {
+            std::vector<std::string> found;
+            LogFileShape shape = ShapeOfLogFile(LogFileIn(dir), found);
+            EXPECT_NE(shape, LogFileShape::kBroken) << ReadWholeFile(LogFileIn(dir));
+            if (shape == LogFileShape::kLinesWithoutHeader) ++faults.headerlessFiles;
+            lines.insert(lines.end(), found.begin(), found.end());
+        }
+    }
+
+    // The store parses and holds no temporary file of a write that failed.
+    void ExpectWholeStore() {
+        const std::string dir = std::getenv("QD_REGISTRY_DIR");
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == "machine.reg" || name == "user.reg" || name == "machine.reg.lock" ||
+                        name == "user.reg.lock")
+                << "left in the store directory: " << name;
+        }
+        const std::string file = dir + "/machine.reg";
+        if (fs::exists(file)) {
+            EXPECT_TRUE(qdreg::RegistryDocument::Parse(ReadWholeFile(file)).has_value()) << ReadWholeFile(file);
+        }
+    }
+
+    // A header write that failed is tried again before the next line, so
+    // no run may leave lines without the header.
+    static void ReportHeaderlessLogs(const HeaderlessLogs& faults) {
+        EXPECT_EQ(faults.headerlessFiles, 0) << "run(s) left event lines in a log file without its header";
+    }
+
+    RegistrySandbox sandbox_;
+    DConfigRecord saved_;
+};
+
+std::string ParamName(const ::testing::TestParamInfo<std::tuple<size_t, bool>>& info) {
+    return std::string(kFailingCalls[std::get<0>(info.param)].name) +
+           (std::get<1>(info.param) ? "_fromThenOn" : "_once");
+}
+
+struct LoadCase {
+    const char* what;
+    bool traceDirectoryConfigured;  // else derived from the installation data
+    const char* level;              // null: missing
+    int writeBacks;                 // missing values the load writes back
+};
+
+TEST_P(ReliabilityIo, SettingsLoadEndsSetUpOrOffWithAWholeStore) {
+    const LoadCase cases[] = {
+        {"six defaults written back, directory derived", false, nullptr, 6},
+        {"four defaults written back, trace file opened", true, "verbose", 4},
+    };
+    const std::string traceDir = sandbox_.scratch().file("trace") + "/";
+    const std::string derivedTraceDir = InstallData() + "/logs/";
+    fs::create_directories(traceDir);
+    HeaderlessLogs faults;
+    for (const LoadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::pair<const char*, std::vector<std::string>>> allowed = {
+            {"Trace with OutputDebugString", {"no"}},
+            {"Trace Level", c.level ? std::vector<std::string>{c.level, "none"} : std::vector<std::string>{"none"}},
+            {"Trace Modules", {"all"}},
+            {"Trace Append", {"yes"}},
+            {"Trace Directory", c.traceDirectoryConfigured ? std::vector<std::string>{traceDir, derivedTraceDir}
+                                                           : std::vector<std::string>{derivedTraceDir}},
+            {"Trace Buffer Length", {"32"}},
+        };
+        int runs = ForEveryFailurePoint(
+            Call(), EveryLater(),
+            [&] {
+                for (const auto& setting : allowed) RegistrySandbox::Remove(4, kSettingsKey, setting.first);
+                if (c.level) RegistrySandbox::SetSetting("Trace Level", c.level);
+                if (c.traceDirectoryConfigured) RegistrySandbox::SetSetting("Trace Directory", traceDir);
+                ResetEventLog();
+                ResetToNotLoaded();
+            },
+            [] { LoadTraceConfig(); },
+            [&](bool met) {
+                const int32_t state = DConfig.state;
+                const uint32_t level = DConfig.level;
+                const std::string traceFile = DConfig.traceFile;
+                ResetToNotLoaded();  // closes a file the load left open
+                ExpectWholeStore();
+                for (const auto& setting : allowed) {
+                    std::optional<std::string> value = RegistrySandbox::GetSetting(setting.first);
+                    if (!value) {
+                        EXPECT_TRUE(met) << setting.first << " missing after a load without failures";
+                        continue;
+                    }
+                    EXPECT_NE(std::find(setting.second.begin(), setting.second.end(), *value),
+                              setting.second.end())
+                        << setting.first << " = " << *value;
+                }
+                std::vector<std::string> reports;
+                ExpectWholeEventLogs(faults, reports);
+                ASSERT_TRUE(state == ZURUREDU_STATE_SET_UP || state == ZURUREDU_STATE_OFF) << state;
+                if (!met) {
+                    EXPECT_EQ(state, ZURUREDU_STATE_SET_UP);
+                    EXPECT_TRUE(reports.empty()) << reports[0];
+                }
+                if (state == ZURUREDU_STATE_OFF) {
+                    EXPECT_EQ(traceFile, "");
+                    EXPECT_EQ(level, 0u);
+                } else if (level == 0) {
+                    EXPECT_TRUE(traceFile == traceDir || traceFile == derivedTraceDir) << traceFile;
+                } else {
+                    ASSERT_EQ(traceFile.compare(0, traceDir.size(), traceDir), 0) << traceFile;
+                    EXPECT_EQ(traceFile.substr(traceFile.size() - 9), "_COMM.TRC") << traceFile;
+                    std::vector<std::string> lines = TraceFileLines(ReadWholeFile(traceFile));
+                    ASSERT_EQ(lines.size(), 1u);
+                    EXPECT_NE(lines[0].find("Inited ZURUREDU DConfig level=99"), std::string::npos);
+                }
+                for (const auto& file : fs::directory_iterator(traceDir)) {
+                    if (file.path().string() != traceFile) {
+                        EXPECT_EQ(ReadWholeFile(file.path().string()), "") << "a failed load wrote " << file.path();
+                    }
+                    fs::remove(file.path());
+                }
+            });
+        EXPECT_GT(runs, c.writeBacks) << "each write-back makes one write, mkostemp and rename";
+    }
+    ReportHeaderlessLogs(faults);
+}
+
+TEST_P(ReliabilityIo, EventLogOpenWriteCloseFailsWholeOrNotAtAll) {
+    const std::u16string messages[] = {u"first", u"second"};
+    HeaderlessLogs faults;
+    int64_t objects = 0;
+    int descriptors = 0;
+    uint32_t opened = 0;
+    uint32_t written[2] = {};  // fixed: the operation itself allocates nothing
+    bool handleNullAfterFailedOpen = true, handleNullAfterClose = true;
+    ForEveryFailurePoint(
+        Call(), EveryLater(),
+        [&] {
+            ResetEventLog();
+            objects = qd::internal::LiveObjectCount();
+            descriptors = OpenDescriptorCount();
+        },
+        [&] {
+            EventLogContext* handle = nullptr;
+            opened = EventLogOpen(&handle, nullptr, u"Server", nullptr);
+            handleNullAfterFailedOpen = opened == 0 || handle == nullptr;
+            for (size_t i = 0; i < 2; ++i) written[i] = EventLogWrite(handle, 4, messages[i].c_str(), LOG_TARV);
+            EventLogClose(&handle);
+            handleNullAfterClose = handle == nullptr;
+        },
+        [&](bool met) {
+            EXPECT_TRUE(opened == 0 || opened == QD_E_FAIL) << opened;
+            EXPECT_TRUE(handleNullAfterFailedOpen);
+            EXPECT_TRUE(handleNullAfterClose);
+            EXPECT_EQ(qd::internal::LiveObjectCount(), objects);
+            EXPECT_EQ(OpenDescriptorCount(), descriptors);
+            std::vector<std::string> lines;
+            ExpectWholeEventLogs(faults, lines);
+            // The lines that went in are those of the writes that said so, in order.
+            std::vector<std::string> expected;
+            for (size_t i = 0; i < 2; ++i) {
+                EXPECT_TRUE(written[i] == 0 || written[i] == QD_E_FAIL) << written[i];
+                if (opened == QD_E_FAIL) {
+                    EXPECT_EQ(written[i], QD_E_FAIL);
+                }
+                if (written[i] != 0) continue;
+                const size_t at = expected.size();
+                const std::u16string stamp = at < lines.size() ? LeadingTimestamp(lines[at]) : u"";
+                expected.push_back(
+                    ExpectedLine({stamp, u"Server    ", u"E     ", messages[i]}, OwnExecutableName()));
+            }
+            EXPECT_EQ(lines, expected);
+            if (!met) {
+                ASSERT_EQ(expected.size(), 2u);
+                EXPECT_EQ(ReadWholeFile(LogFileIn(sandbox_.logDir())), kEventLogHeader + expected[0] + expected[1]);
+            }
+        });
+    ReportHeaderlessLogs(faults);
+}
+
+INSTANTIATE_TEST_SUITE_P(FailOnceOrFromThenOn, ReliabilityIo,
+                         ::testing::Combine(::testing::Range<size_t>(0, std::size(kFailingCalls)),
+                                            ::testing::Bool()),
+                         ParamName);
+
+}  // namespace

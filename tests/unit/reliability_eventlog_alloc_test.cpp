@@ -1,0 +1,180 @@
+// Allocation failures injected into the event log through the test program's
+// operator new: fail the Nth allocation (alone, or it and every later one)
+// for N = 1, 2, ... until the operation no longer meets the failure. Each N
+// must end on the documented path: E_FAIL or success, no object or block
+// left alive (the address sanitizer build checks the blocks), a log file
+// that is absent, empty, its header or its header and whole lines.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "eventlog/event_log.h"
+#include "eventlog/trace_failure.h"
+#include "eventlog/trace_failure_internal.h"
+#include "eventlog_test_helpers.h"
+#include "failing_new.h"
+#include "platform/classlib/object_internal.h"
+#include "platform/qd_platform.h"
+#include "registry_sandbox.h"
+#include "reliability_log_file.h"
+
+namespace {
+
+// Runs prepare(), then operation() with allocation N failing, for N = 1, 2,
+// ...; check() sees whether the failure was met. Returns the number of runs.
+template <typename Prepare, typename Operation, typename Check>
+int ForEveryFailurePoint(bool everyLater, Prepare prepare, Operation operation, Check check) {
+    for (int n = 1; n < 1000; ++n) {
+        prepare();
+        ArmFailingNew(n, everyLater);
+        operation();
+        const bool met = DisarmFailingNew();
+        SCOPED_TRACE("allocation " + std::to_string(n) + (everyLater ? " and later" : " alone"));
+        check(met);
+        if (!met) return n;
+    }
+    ADD_FAILURE() << "the operation never completed";
+    return 0;
+}
+
+int SessionZero(uint32_t, uint32_t* session) {
+    *session = 0;
+    return 1;
+}
+
+class ReliabilityEventlogAlloc : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        // A log directory that cannot be read is derived inside the sandbox.
+        RegistrySandbox::Set(4, kClientInstallKey, "InstallData", sandbox_.scratch().file("data"));
+    }
+    void TearDown() override { ResetTraceFailureSessionCache(nullptr); }
+
+    std::string LogFile() const { return LogFileIn(sandbox_.logDir()); }
+    std::string DerivedLogFile() const {
+        return LogFileIn(sandbox_.scratch().file("data") + QD_PATH_SEPARATOR + "logs");
+    }
+    void ResetEventLog() {
+        RegistrySandbox::Set(4, kEventLogKey, "EventLogDirectory", sandbox_.logDir());
+        std::remove(LogFile().c_str());
+        std::remove(DerivedLogFile().c_str());
+        objects_ = qd::internal::LiveObjectCount();
+    }
+    // The lines of both places the log may go; each file must be whole.
+    // Counts a file whose lines lack the header in `headerless_`.
+    std::vector<std::string> WholeLogLines() {
+        EXPECT_EQ(qd::internal::LiveObjectCount(), objects_) << "objects left alive";
+        std::vector<std::string> all;
+        for (const std::string& file : {LogFile(), DerivedLogFile()}) {
+            std::vector<std::string> lines;
+            LogFileShape shape = ShapeOfLogFile(file, lines);
+            EXPECT_NE(shape, LogFileShape::kBroken) << ReadWholeFile(file);
+            if (shape == LogFileShape::kLinesWithoutHeader) ++headerless_;
+            all.insert(all.end(), lines.begin(), lines.end());
+        }
+        return all;
+    }
+    // A header write that failed is tried again before the next line, so
+    // no run may leave lines without the header.
+    void ExpectNoHeaderlessLogs() {
+        EXPECT_EQ(headerless_, 0) << "run(s) left event lines in a log file without its header";
+    }
+
+    RegistrySandbox sandbox_;
+    int64_t objects_ = 0;
+    int headerless_ = 0;
+};
+
+std::string Expected(const std::string& written, const std::u16string& component, const std::u16string& message) {
+    return ExpectedLine({LeadingTimestamp(written), component, u"E     ", message}, OwnExecutableName());
+}
+
+TEST_P(ReliabilityEventlogAlloc, OpenWriteCloseFailsWholeOrNotAtAll) {
+    const std::u16string messages[] = {u"first", u"second"};
+    uint32_t opened = 0;
+    bool nullAfterFailedOpen = true, nullAfterClose = true;
+    uint32_t written[2] = {};  // fixed: the operation itself allocates nothing
+    int runs = ForEveryFailurePoint(
+        GetParam(), [&] { ResetEventLog(); },
+        [&] {
+            EventLogContext* handle = nullptr;
+            opened = EventLogOpen(&handle, nullptr, u"Server", nullptr);
+            nullAfterFailedOpen = opened == 0 || handle == nullptr;
+            for (size_t i = 0; i < 2; ++i) written[i] = EventLogWrite(handle, 4, messages[i].c_str(), LOG_TARV);
+            EventLogClose(&handle);
+            nullAfterClose = handle == nullptr;
+        },
+        [&](bool met) {
+            EXPECT_TRUE(opened == 0 || opened == QD_E_FAIL) << opened;
+            EXPECT_TRUE(nullAfterFailedOpen);
+            EXPECT_TRUE(nullAfterClose);
+            std::vector<std::string> lines = WholeLogLines();
+            // The lines that went in are those of the writes that said so, in order.
+            std::vector<std::string> expected;
+            for (size_t i = 0; i < 2; ++i) {
+                EXPECT_TRUE(written[i] == 0 || written[i] == QD_E_FAIL) << written[i];
+                if (opened == QD_E_FAIL) {
+                    EXPECT_EQ(written[i], QD_E_FAIL);
+                }
+                if (written[i] != 0) continue;
+                const size_t at = expected.size();
+                expected.push_back(Expected(at < lines.size() ? lines[at] : "", u"Server    ", messages[i]));
+            }
+            EXPECT_EQ(lines, expected);
+            if (!met) {
+                ASSERT_EQ(expected.size(), 2u);
+                EXPECT_EQ(ReadWholeFile(LogFile()), kEventLogHeader + expected[0] + expected[1]);
+            }
+        });
+    EXPECT_GE(runs, 5) << "the context holds five objects";
+    ExpectNoHeaderlessLogs();
+}
+
+TEST_P(ReliabilityEventlogAlloc, TraceFailureReportIsWholeOrAbsent) {
+    uint32_t result = 0;
+    bool threw = false;
+    int runs = ForEveryFailurePoint(
+        GetParam(),
+        [&] {
+            ResetEventLog();
+            ResetTraceFailureSessionCache(SessionZero);
+        },
+        [&] {
+            try {
+                result = ReportTraceFailure("svchost", "Trace Directory not set");
+                threw = false;
+            } catch (...) {
+                threw = true;
+            }
+        },
+        [&](bool met) {
+            EXPECT_FALSE(threw) << "a report lets no exception out";
+            EXPECT_EQ(result, 0u);
+            std::vector<std::string> lines = WholeLogLines();
+            ASSERT_LE(lines.size(), 1u);
+            if (!lines.empty()) {
+                // A name or message whose conversion failed stays empty.
+                std::vector<std::string> forms;
+                for (const char16_t* component : {u"svchost   ", u"          "}) {
+                    for (const char16_t* message : {u"Trace Directory not set", u""}) {
+                        forms.push_back(Expected(lines[0], component, message));
+                    }
+                }
+                EXPECT_NE(std::find(forms.begin(), forms.end(), lines[0]), forms.end()) << lines[0];
+            }
+            if (!met) {
+                ASSERT_EQ(lines.size(), 1u);
+                EXPECT_EQ(ReadWholeFile(LogFile()),
+                          kEventLogHeader + Expected(lines[0], u"svchost   ", u"Trace Directory not set"));
+            }
+        });
+    EXPECT_GE(runs, 5);
+    ExpectNoHeaderlessLogs();
+}
+
+INSTANTIATE_TEST_SUITE_P(FailOnceOrFromThenOn, ReliabilityEventlogAlloc, ::testing::Bool());
+
+}  // namespace
