@@ -10,11 +10,11 @@
 #include "platform/qd_platform.h"
 #include "registry_sandbox.h"
 #include "test_env.h"
+#include "trace_lines.h"
 
 namespace {
 
 // "<header>" of every trace line: time, ids and the 14-column module.
-const std::regex kHeader(R"(^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{3} \[\d{6,},\d{6,}\](.{14}) - (.*)$)");
 const std::regex kTraceFileName(R"(^\d{8}_\d{6}\.\d{3}_zururedu(\.exe)?_\d+_COMM\.TRC$)");
 
 // Module column and text of each line of a trace file.
@@ -27,7 +27,7 @@ std::vector<std::string> Bodies(const std::string& path) {
         std::string line = bytes.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         std::smatch m;
-        bodies.push_back(std::regex_match(line, m, kHeader) ? m[1].str() + "|" + m[2].str() : "?" + line);
+        bodies.push_back(std::regex_match(line, m, kTraceLineHeader) ? m[3].str() + "|" + m[4].str() : "?" + line);
         if (end == std::string::npos) break;
         start = end + 1;
     }
@@ -137,8 +137,8 @@ TEST_F(CliTrace, DebuggerChannelGetsTheLineOnStandardError) {
     EXPECT_EQ(run.exitCode, 0);
     ASSERT_EQ(run.err.size(), 2u);
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(run.err[0], m, kHeader)) << run.err[0];
-    EXPECT_EQ(m[1].str() + "|" + m[2].str(), "ZURUREDU      |--not-an-option");
+    ASSERT_TRUE(std::regex_match(run.err[0], m, kTraceLineHeader)) << run.err[0];
+    EXPECT_EQ(m[3].str() + "|" + m[4].str(), "ZURUREDU      |--not-an-option");
     EXPECT_EQ(run.err[1], "zururedu trace: traced to the debugger channel (standard error)");
 #endif
 }

@@ -12,13 +12,6 @@
 
 namespace {
 
-const std::string kHeader =
-    "\xEF\xBB\xBF"
-    "Date & Time" + std::string(17, ' ') + "Component" + std::string(7, ' ') + "Process" +
-    std::string(2, ' ') + "Process Name" + std::string(4, ' ') + "Computer Name" + std::string(3, ' ') +
-    "Type  Message\r\n" + std::string(27, '-') + " " + std::string(15, '-') + " " + std::string(8, '-') + " " +
-    std::string(15, '-') + " " + std::string(15, '-') + " " + std::string(5, '-') + " " +
-    std::string(73, '-') + "\r\n";
 
 class EventlogContext : public ::testing::Test {
 protected:
@@ -35,11 +28,11 @@ protected:
 };
 
 TEST_F(EventlogContext, ANewFileHoldsTheHeaderThenGrowsByWholeLines) {
-    EXPECT_EQ(kHeader.size(), 269u);
+    EXPECT_EQ(kEventLogHeader.size(), 269u);
     EventLogContext* handle = nullptr;
     ASSERT_EQ(EventLogOpen(&handle, nullptr, u"Server", nullptr), 0u);
     ASSERT_NE(handle, nullptr);
-    EXPECT_EQ(ReadWholeFile(LogFile()), kHeader);
+    EXPECT_EQ(ReadWholeFile(LogFile()), kEventLogHeader);
 
     EXPECT_EQ(EventLogWrite(handle, 4, u"disk full", LOG_TARV), 0u);
     std::vector<std::string> lines = SplitLines(ReadWholeFile(LogFile()).substr(269));
@@ -52,7 +45,7 @@ TEST_F(EventlogContext, ANewFileHoldsTheHeaderThenGrowsByWholeLines) {
     EXPECT_EQ(handle, nullptr);
 
     std::string file = ReadWholeFile(LogFile());
-    ASSERT_EQ(file.compare(0, 269, kHeader), 0);
+    ASSERT_EQ(file.compare(0, 269, kEventLogHeader), 0);
     lines = SplitLines(file.substr(269));
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1], Expected(lines[1], u"Server    ", u"I     ", u"caf\u00e9 \U0001F600"));
@@ -115,7 +108,7 @@ TEST_F(EventlogContext, AGivenFileNameIsUsed) {
     EventLogContext* handle = nullptr;
     ASSERT_EQ(EventLogOpen(&handle, nullptr, u"Server", u"other.log"), 0u);
     EventLogClose(&handle);
-    EXPECT_EQ(ReadWholeFile(sandbox.logDir() + QD_PATH_SEPARATOR + "other.log"), kHeader);
+    EXPECT_EQ(ReadWholeFile(sandbox.logDir() + QD_PATH_SEPARATOR + "other.log"), kEventLogHeader);
 }
 
 TEST_F(EventlogContext, NullHandles) {

@@ -117,6 +117,15 @@ std::string CopyOfTestProgram(const std::string& fileName) {
     return fileName;
 }
 
+
+const std::string kEventLogHeader =
+    "\xEF\xBB\xBF"
+    "Date & Time" + std::string(17, ' ') + "Component" + std::string(7, ' ') + "Process" +
+    std::string(2, ' ') + "Process Name" + std::string(4, ' ') + "Computer Name" + std::string(3, ' ') +
+    "Type  Message\r\n" + std::string(27, '-') + " " + std::string(15, '-') + " " + std::string(8, '-') + " " +
+    std::string(15, '-') + " " + std::string(15, '-') + " " + std::string(5, '-') + " " +
+    std::string(73, '-') + "\r\n";
+
 std::string LogFileIn(const std::string& logDir) { return logDir + QD_PATH_SEPARATOR + "vesk.log"; }
 
 int OpenDescriptorCount() {

@@ -69,6 +69,9 @@ bool InHelperRun();
 // ".exe"), made once per run; returns that name for RunHelperTest.
 std::string CopyOfTestProgram(const std::string& fileName);
 
+// The 269 bytes a new log file holds after its open: BOM, header, rule line.
+extern const std::string kEventLogHeader;
+
 // The event log file inside a registry sandbox's log directory.
 std::string LogFileIn(const std::string& logDir);
 

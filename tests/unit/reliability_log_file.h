@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-// The byte order mark, the column header and the rule line: 269 bytes.
-extern const std::string kEventLogHeader;
+#include "eventlog_test_helpers.h"
+
 
 enum class LogFileShape {
     kAbsent,
