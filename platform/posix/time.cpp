@@ -1,6 +1,7 @@
 // Local time to the millisecond from the real-time clock.
 #include "qd_platform.h"
 
+#include <pthread.h>
 #include <time.h>
 
 namespace {
@@ -14,6 +15,23 @@ struct LocalSecond {
     QDLocalTime time;  // milliseconds unused
 };
 thread_local LocalSecond t_lastSecond = {0, false, {}};
+
+// The C library's local time conversion takes a lock of its own, which a
+// fork while another thread is inside would leave held in the child. The
+// library's conversions go through this mutex, held over every fork, so no
+// thread of the library is inside one when the process forks.
+pthread_mutex_t g_conversionLock = PTHREAD_MUTEX_INITIALIZER;
+void LockConversions() { pthread_mutex_lock(&g_conversionLock); }
+void UnlockConversions() { pthread_mutex_unlock(&g_conversionLock); }
+
+bool ConvertToLocal(time_t second, struct tm* local) {
+    static const int registered = pthread_atfork(&LockConversions, &UnlockConversions, &UnlockConversions);
+    (void)registered;
+    LockConversions();
+    bool converted = localtime_r(&second, local) != nullptr;
+    UnlockConversions();
+    return converted;
+}
 }  // namespace
 
 QDStatus QDTimeGetLocal(QDLocalTime* out) {
@@ -22,7 +40,7 @@ QDStatus QDTimeGetLocal(QDLocalTime* out) {
     LocalSecond& cache = t_lastSecond;
     if (!cache.valid || cache.second != now.tv_sec) {
         struct tm local;
-        if (localtime_r(&now.tv_sec, &local) == nullptr) return QD_E_FAIL;
+        if (!ConvertToLocal(now.tv_sec, &local)) return QD_E_FAIL;
         cache.time.year = static_cast<uint16_t>(local.tm_year + 1900);
         cache.time.month = static_cast<uint16_t>(local.tm_mon + 1);
         cache.time.dayOfWeek = static_cast<uint16_t>(local.tm_wday);
