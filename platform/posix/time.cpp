@@ -1,5 +1,6 @@
 // Local time to the millisecond from the real-time clock.
 #include "qd_platform.h"
+#include "fork_locks.h"
 
 #include <pthread.h>
 #include <time.h>
@@ -18,21 +19,20 @@ thread_local LocalSecond t_lastSecond = {0, false, {}};
 
 // The C library's local time conversion takes a lock of its own, which a
 // fork while another thread is inside would leave held in the child. The
-// library's conversions go through this mutex, held over every fork, so no
-// thread of the library is inside one when the process forks.
+// library's conversions go through this mutex, which the fork handlers hold
+// over every fork (platform/posix/entry.cpp).
 pthread_mutex_t g_conversionLock = PTHREAD_MUTEX_INITIALIZER;
-void LockConversions() { pthread_mutex_lock(&g_conversionLock); }
-void UnlockConversions() { pthread_mutex_unlock(&g_conversionLock); }
 
 bool ConvertToLocal(time_t second, struct tm* local) {
-    static const int registered = pthread_atfork(&LockConversions, &UnlockConversions, &UnlockConversions);
-    (void)registered;
-    LockConversions();
+    QDTimeLockConversions();
     bool converted = localtime_r(&second, local) != nullptr;
-    UnlockConversions();
+    QDTimeUnlockConversions();
     return converted;
 }
 }  // namespace
+
+void QDTimeLockConversions() { pthread_mutex_lock(&g_conversionLock); }
+void QDTimeUnlockConversions() { pthread_mutex_unlock(&g_conversionLock); }
 
 QDStatus QDTimeGetLocal(QDLocalTime* out) {
     struct timespec now;

@@ -1,0 +1,11 @@
+// Locks of the Linux backend that the fork handlers take, in the library's
+// lock order: the trace mutex first, then these, then the trace stream.
+#ifndef QD_POSIX_FORK_LOCKS_H
+#define QD_POSIX_FORK_LOCKS_H
+
+// Held over a fork so that no thread of the library is inside the C
+// library's local-time conversion (whose lock a child would inherit held).
+void QDTimeLockConversions();
+void QDTimeUnlockConversions();
+
+#endif  // QD_POSIX_FORK_LOCKS_H
