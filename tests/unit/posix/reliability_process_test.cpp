@@ -150,6 +150,13 @@ TEST_F(ReliabilityProcess, ForkedChildWritesOnlyItsOwnLinesToAFileOfItsOwn) {
 }
 
 TEST_F(ReliabilityProcess, ForksDuringTheFirstLoadAndWhileThreadsTraceNeverDeadlockAChild) {
+#if defined(__SANITIZE_ADDRESS__)
+    // Seen with gdb: a child forked while another thread frees memory blocks
+    // in the size-class lock of this toolchain's AddressSanitizer allocator,
+    // which does not prepare for fork. The test runs in the native and the
+    // ThreadSanitizer trees.
+    GTEST_SKIP() << "the AddressSanitizer allocator of this toolchain is not fork-safe";
+#endif
     AddFillerToStore(20);
     const int children = 20;
     ChildResult host = RunChild("rel_fork_host", {"storm", std::to_string(children)});
