@@ -14,6 +14,7 @@
 #include "registry_sandbox.h"
 #include "trace/dconfig.h"
 #include "trace/trace_alloc.h"
+#include "failure_plan.h"
 #include "trace_fixture.h"
 #include "trace_lines.h"
 
@@ -21,21 +22,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct FailurePlan {
-    int failAt = 0;          // the allocation that fails, counted from 1
-    bool everyLater = false; // the later ones fail too
-    int calls = 0;
-    bool met = false;
-};
-FailurePlan g_plan;
+FailurePlan g_plan;  // counts allocations
 
 void* FailingAlloc(size_t size) {
-    const int n = ++g_plan.calls;
-    if (n == g_plan.failAt || (g_plan.everyLater && n > g_plan.failAt)) {
-        g_plan.met = true;
-        return nullptr;
-    }
-    return std::malloc(size);
+    return g_plan.NextCallFails() ? nullptr : std::malloc(size);
 }
 
 // Runs `operation` with allocation N failing, for N = 1, 2, ...; `check`

@@ -29,6 +29,7 @@
 #include "registry_sandbox.h"
 #include "tests/unit/reliability_log_file.h"
 #include "trace/dconfig.h"
+#include "failure_plan.h"
 #include "trace_fixture.h"
 #include "trace_lines.h"
 
@@ -36,20 +37,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct FailurePlan {
-    int failAt = 0;           // the call that fails, counted from 1
-    bool everyLater = false;  // the later ones fail too
-    int calls = 0;
-    bool met = false;
-};
 FailurePlan g_plan;
 
-bool ThisCallFails() {
-    const int n = ++g_plan.calls;
-    const bool fails = n == g_plan.failAt || (g_plan.everyLater && n > g_plan.failAt);
-    g_plan.met = g_plan.met || fails;
-    return fails;
-}
+bool ThisCallFails() { return g_plan.NextCallFails(); }
 
 // Each failing call sets the error its real counterpart meets most often.
 int FailingOpen(const char* path, int flags, mode_t mode) {
