@@ -4,8 +4,8 @@
 
 #include "trace/dconfig.h"
 #include "trace/line_header.h"
-#include "trace/module_filter.h"
 #include "trace/trace_alloc.h"
+#include "trace/trace_gates.h"
 #include "trace/trace_sink.h"
 
 namespace {
@@ -46,11 +46,9 @@ char* AppendRow(char* out, const char* header, size_t headerLength, const unsign
 extern "C" int debug_dump_buffer(const char* module, uint32_t level, const char* title,
                                  const void* data, uint32_t length, uint32_t /*reserved*/) {
     if (TraceState() == ZURUREDU_STATE_NOT_LOADED) LoadTraceConfig();
-    if (TraceState() == ZURUREDU_STATE_OFF) return 0;
-    if (data == nullptr || length == 0 || !TraceLevelPasses(level)) return 0;
-    // Fields that unload rewrites are read inside the counted scope.
+    if (data == nullptr || length == 0 || !TraceGatesPass(module, level)) return 0;
     TraceCallScope call;
-    if (!call.open() || !TraceHasSink() || !TraceModulePasses(module)) return 0;
+    if (!call.open()) return 0;
 
     uint32_t count = length < DConfig.buflen ? length : DConfig.buflen;
     if (count > kMaxDumpBytes) count = kMaxDumpBytes;

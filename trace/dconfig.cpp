@@ -31,6 +31,14 @@ static const char kTraceMutexName[] = "zururedu::DConfig.QDxTraceMutex";
 static const uint32_t kTraceMutexFlags = 0x10000;
 static const unsigned kUnloadDrainMilliseconds = 2000;
 
+// Copies `text` with its terminator into a field that the gates of other
+// threads read with atomic loads while the unload rewrites it.
+static void StoreGateText(char* field, const char* text) {
+    do {
+        __atomic_store_n(field++, *text, __ATOMIC_RELAXED);
+    } while (*text++ != 0);
+}
+
 uint32_t CreateTraceMutex() { return QDMutexCreate(kTraceMutexName, kTraceMutexFlags, &DConfig.mutex); }
 
 uint32_t ResetTraceConfig() {
@@ -45,8 +53,8 @@ uint32_t ResetTraceConfig() {
     if (drained) {
         DConfig.buflen = kDefaultBufferLength;
         DConfig.pid = 0;
-        std::strcpy(DConfig.modules, "all");
-        DConfig.toDebugger = 0;
+        StoreGateText(DConfig.modules, "all");
+        __atomic_store_n(&DConfig.toDebugger, 0, __ATOMIC_RELAXED);
         DConfig.append = 1;
         if (traceStream) {
             std::fflush(traceStream);
@@ -55,7 +63,7 @@ uint32_t ResetTraceConfig() {
         }
         TraceFree(traceStreamBuffer);  // only now: the stream that used it is closed
         traceStreamBuffer = nullptr;
-        DConfig.traceFile[0] = 0;
+        __atomic_store_n(&DConfig.traceFile[0], 0, __ATOMIC_RELAXED);
     } else if (traceStream) {
         std::fflush(traceStream);
     }

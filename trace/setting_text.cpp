@@ -30,38 +30,39 @@ constexpr ListTables MakeListTables() {
 }
 constexpr ListTables kTables = MakeListTables();
 
+// The list is read with relaxed atomic loads: the trace path scans
+// DConfig.modules without the lock while unload may rewrite it.
+inline unsigned char ListByte(const unsigned char* p) { return __atomic_load_n(p, __ATOMIC_RELAXED); }
+
 inline bool EndsEntry(unsigned char c) { return kTables.kind[c] != 0; }
 
-const unsigned char* SkipSeparators(const unsigned char* p) {
-    while (kTables.kind[*p] == kSeparator) ++p;
-    return p;
-}
-
-// Compares the entry at `p` with `name` ignoring case; moves `p` to the end
-// of the entry. True when the whole entry equals the whole name.
-bool EntryMatches(const unsigned char*& p, const unsigned char* name) {
-    while (!EndsEntry(*p) && kTables.fold[*p] == kTables.fold[*name]) {
-        ++p;
+// Compares the entry that starts with `c` at `p` with `name` ignoring case,
+// stopping at the first difference. True when the whole entry equals the
+// whole name; `p` and `c` are left where the comparison stopped.
+inline bool EntryMatches(const unsigned char*& p, unsigned char& c, const unsigned char* name) {
+    while (!EndsEntry(c) && kTables.fold[c] == kTables.fold[*name]) {
+        c = ListByte(++p);
         ++name;
     }
-    const bool equal = EndsEntry(*p) && *name == 0;
-    while (!EndsEntry(*p)) ++p;
-    return equal;
+    return EndsEntry(c) && *name == 0;
 }
 }  // namespace
 
 bool ModuleListAdmits(const char* list, const char* module) {
     const unsigned char* name = reinterpret_cast<const unsigned char*>(module ? module : "");
-    const unsigned char* p = SkipSeparators(reinterpret_cast<const unsigned char*>(list));
-    if (*p == 0) return false;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(list);
+    unsigned char c = ListByte(p);
+    while (kTables.kind[c] == kSeparator) c = ListByte(++p);
+    if (c == 0) return false;
     // Only the first entry is a wildcard: "*..." or "all" in any case.
-    if (*p == '*') return true;
-    const unsigned char* all = reinterpret_cast<const unsigned char*>("all");
+    if (c == '*') return true;
     const unsigned char* first = p;
-    if (EntryMatches(first, all)) return true;
-    while (*p != 0) {
-        if (EntryMatches(p, name)) return true;
-        p = SkipSeparators(p);
+    unsigned char firstChar = c;
+    if (EntryMatches(first, firstChar, reinterpret_cast<const unsigned char*>("all"))) return true;
+    while (c != 0) {
+        if (EntryMatches(p, c, name)) return true;
+        while (!EndsEntry(c)) c = ListByte(++p);
+        while (kTables.kind[c] == kSeparator) c = ListByte(++p);
     }
     return false;
 }

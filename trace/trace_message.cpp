@@ -5,7 +5,7 @@
 
 #include "trace/dconfig.h"
 #include "trace/line_header.h"
-#include "trace/module_filter.h"
+#include "trace/trace_gates.h"
 #include "trace/trace_sink.h"
 
 namespace {
@@ -14,13 +14,9 @@ constexpr size_t kLineBufferSize = 400;  // a line is at most 399 characters
 
 extern "C" int vDebugMessage(const char* module, uint32_t level, const char* format, va_list args) {
     if (TraceState() == ZURUREDU_STATE_NOT_LOADED) LoadTraceConfig();
-    // Gates in order of cost, before the clock is read; those on fields
-    // that unload rewrites run inside the counted scope.
-    if (TraceState() == ZURUREDU_STATE_OFF) return 0;
-    if (!TraceLevelPasses(level)) return 0;
+    if (!TraceGatesPass(module, level)) return 0;
     TraceCallScope call;
-    if (!call.open() || !TraceHasSink()) return 0;
-    if (!TraceModulePasses(module)) return 0;
+    if (!call.open()) return 0;
 
     char line[kLineBufferSize];
     size_t h = FormatTraceHeaderNow(line, module);

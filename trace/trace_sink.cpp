@@ -28,8 +28,6 @@ WriterSlot& CallingThreadsSlot() {
 static_assert(kWriterSlots == 1u << (32 - 26), "the hash yields a slot index");
 }  // namespace
 
-bool TraceHasSink() { return DConfig.traceFile[0] != 0 || DConfig.toDebugger != 0; }
-
 TraceCallScope::TraceCallScope() : writers_(CallingThreadsSlot().writers) {
     writers_.fetch_add(1, std::memory_order_seq_cst);
     open_ = __atomic_load_n(&DConfig.state, __ATOMIC_SEQ_CST) != ZURUREDU_STATE_OFF;

@@ -5,12 +5,9 @@
 #include <atomic>
 #include <cstddef>
 
-// True when the settings give a place to write (a trace file or the debugger).
-bool TraceHasSink();
-
 // Counts the calling thread as inside a trace call for its lifetime, so
 // that unload can wait before it rewrites the record and closes the stream.
-// Open it after the gates that read only atomic fields (state, level).
+// Open it once the gates have passed.
 class TraceCallScope {
 public:
     TraceCallScope();

@@ -1,5 +1,6 @@
 // Host for the exit test: 8 threads trace in an endless loop while main
-// returns, so the library unloads while they are inside trace calls. Before
+// returns, so the library unloads while they are inside trace calls or
+// refused by the module filter. Before
 // returning, main prints per thread how many lines it had finished: those
 // lines were handed to the library before the unload began.
 #include <unistd.h>
@@ -17,7 +18,11 @@ constexpr long kLinesBeforeExit = 200;
 std::atomic<long> g_finished[kThreads];
 
 void TraceForever(int thread) {
+    const unsigned char bytes[4] = {1, 2, 3, 4};
     for (long line = 0;; ++line) {
+        // Refused by the module filter, racing with the unload's reset of the list.
+        DebugMessage("OTHER", ZURUREDU_LEVEL_INFO, "refused %d", thread);
+        debug_dump_buffer("OTHER", ZURUREDU_LEVEL_INFO, "refused", bytes, sizeof bytes, 0);
         DebugMessage("EXIT", ZURUREDU_LEVEL_INFO, "thread %d line %07ld", thread, line);
         g_finished[thread].store(line + 1, std::memory_order_release);
     }

@@ -93,6 +93,7 @@ protected:
 
 TEST_F(ReliabilityProcess, MainReturningWhileEightThreadsTraceLosesNoFinishedLine) {
     const std::regex message(R"(thread (\d) line (\d{7}))");
+    RegistrySandbox::SetSetting("Trace Modules", "STORAGE, EXIT");  // the host's "OTHER" is refused
     for (int run = 0; run < 50; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         ChildResult child = RunChild("rel_exit_host", {});
@@ -110,6 +111,7 @@ TEST_F(ReliabilityProcess, MainReturningWhileEightThreadsTraceLosesNoFinishedLin
         ASSERT_EQ(finished.size(), 8u) << child.out;
         std::map<int, long> next;  // per thread: the lines form an unbroken run from 0
         for (const ParsedLine& p : ParsedTraceFile(traceFile)) {
+            ASSERT_NE(p.module, "OTHER") << p.message;
             if (p.module != "EXIT") continue;
             std::smatch m;
             ASSERT_TRUE(std::regex_match(p.message, m, message)) << p.message;

@@ -1,0 +1,28 @@
+// The gates every trace call passes before the clock is read or anything is
+// formatted.
+#ifndef ZURUREDU_TRACE_GATES_H
+#define ZURUREDU_TRACE_GATES_H
+
+#include <cstdint>
+
+#include "trace/dconfig.h"
+#include "trace/module_filter.h"
+#include "trace/trace_sink.h"
+
+// True when the settings give a place to write (a trace file or the debugger).
+inline bool TraceHasSink() {
+    return __atomic_load_n(&DConfig.traceFile[0], __ATOMIC_RELAXED) != 0 ||
+           __atomic_load_n(&DConfig.toDebugger, __ATOMIC_RELAXED) != 0;
+}
+
+// In order of cost: tracing on, the level, a place to write, the module
+// filter. They read the record without the lock, with atomic loads, so a
+// refused call never touches the writer counts. A call that passes opens a
+// TraceCallScope next: if it opens, unload had not begun when the gates read
+// the record, so what they read is the loaded configuration.
+inline bool TraceGatesPass(const char* module, uint32_t level) {
+    return TraceState() != ZURUREDU_STATE_OFF && TraceLevelPasses(level) && TraceHasSink() &&
+           TraceModulePasses(module);
+}
+
+#endif  // ZURUREDU_TRACE_GATES_H
