@@ -13,16 +13,24 @@ const char kDigitPairs[] =
 
 constexpr uint32_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
 
-// Writes `value` in decimal, all its digits. Returns the end.
+// Writes `value` in decimal, all its digits, two at a time. Returns the end.
 char* PutWideDecimal(char* out, uint32_t value) {
     char digits[10];
     char* p = digits + sizeof digits;
-    do {
-        *--p = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (p != digits + sizeof digits) *out++ = *p++;
-    return out;
+    while (value >= 100) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs + 2 * (value % 100), 2);
+        value /= 100;
+    }
+    if (value >= 10) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs + 2 * value, 2);
+    } else {
+        *--p = static_cast<char>('0' + value);
+    }
+    const size_t length = static_cast<size_t>(digits + sizeof digits - p);
+    std::memcpy(out, p, length);
+    return out + length;
 }
 
 // Writes `value` in decimal, zero-padded in front to `Width` digits; a wider
