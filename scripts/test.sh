@@ -9,11 +9,13 @@ zururedu_require $ZURUREDU_NATIVE_PACKAGES $ZURUREDU_WINDOWS_PACKAGES
 mkdir -p "$ZURUREDU_ROOT/build"
 
 echo "== Linux x86-64"
-zururedu_build linux -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# ZURUREDU_TESTS is set each time: the demo and the quick start configure the
+# same trees without tests.
+zururedu_build linux -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZURUREDU_TESTS=ON
 (cd "$ZURUREDU_ROOT/build/linux" && ctest --output-on-failure)
 
 echo "== Windows (i686, under Wine)"
-zururedu_build windows -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+zururedu_build windows -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZURUREDU_TESTS=ON \
     -DCMAKE_TOOLCHAIN_FILE="$ZURUREDU_ROOT/cmake/mingw-w64-i686.cmake"
 # One private prefix and one persistent server for the whole run.
 export WINEPREFIX="$ZURUREDU_ROOT/build/windows/wineprefix"

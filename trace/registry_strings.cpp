@@ -27,10 +27,13 @@ uint32_t RegReadString(const RegKeyRef* key, const char* valueName, char* text, 
     if (!QDAnsiToUnicode(name, valueName, kWideNameBytes)) return 1;
     char16_t data[kWideDataBytes / 2];
     uint32_t type = 0xFFFFFFFFu;
+    const uint32_t textSize = *length + 1;  // the caller's buffer
     uint32_t status = QDRegistryGetValue(key->root, key->path, name, &type, data, length);
     if (status != 0) return status;
     if (type != QD_REG_STRING) return 1;
-    return QDUnicodeToAnsi(text, data, *length + 1) ? 0 : 1;
+    // Bounded by the buffer, not by the bytes stored: a multi-byte narrow
+    // form (UTF-8) may be longer than the UTF-16 data.
+    return QDUnicodeToAnsi(text, data, textSize) ? 0 : 1;
 }
 
 uint32_t RegWriteString(const RegKeyRef* key, const char* valueName, const char* text, uint32_t n) {

@@ -67,7 +67,7 @@ void DeriveTraceDirectory(const RegKeyRef* key, char (&text)[256]) {
     // A narrow form longer than the directory limit gives no directory rather
     // than a path that would not hold the file name.
     char directory[256];
-    if (!QDUnicodeToAnsi(directory, wide, length + 1)) return;
+    if (!QDUnicodeToAnsi(directory, wide, sizeof directory)) return;
     const char logs[] = {QD_PATH_SEPARATOR, 'l', 'o', 'g', 's', QD_PATH_SEPARATOR, 0};
     if (std::strlen(directory) + std::strlen(logs) > kMaxDirectoryLength) return;
     std::strcpy(DConfig.traceFile, directory);

@@ -95,7 +95,8 @@ TEST_F(CliSet, RefusedValuesChangeNothingAndSayWhy) {
         {{"set", "directory", ""}, 1, nullptr, {}, {},
          {"zururedu set: Trace Directory not changed: the directory is empty"}},
         {{"set", "modules", std::string(127, 'm')}, 1, nullptr, {}, {},
-         {"zururedu set: Trace Modules not changed: the library reads at most 126 characters of a value"}},
+         {"zururedu set: Trace Modules not changed: the library reads at most 126 characters of a value, and at "
+          "most 255 bytes of its narrow form"}},
         {{"set", "colour", "red"}, 2, nullptr, {}, {},
          {"zururedu set: unknown setting \"colour\": debugger, level, modules, append, directory, buflen or "
           "their registry names",

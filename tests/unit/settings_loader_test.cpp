@@ -115,6 +115,24 @@ TEST_F(SettingsLoader, TooLongValueIsOverwrittenByItsDefault) {
     EXPECT_EQ(RegistrySandbox::GetSetting("Trace Modules"), "all");
 }
 
+// Text that takes more bytes in the narrow code page (UTF-8 on Linux) than
+// stored as UTF-16 is read whole, not taken for missing and overwritten.
+TEST_F(SettingsLoader, NarrowFormsLongerThanTheStoredBytesAreRead) {
+    char euros[64];
+    if (!QDUnicodeToAnsi(euros, u"\u20AC\u20AC\u20AC\u20AC\u20AC\u20AC", sizeof euros)) {
+        GTEST_SKIP() << "the narrow code page has no euro sign";
+    }
+    const std::string installData = sandbox_.scratch().file(euros);
+    RegistrySandbox::Set(4, kClientInstallKey, "InstallData", installData);
+    RegistrySandbox::SetSetting("Trace Modules", euros);
+    LoadTraceConfig();
+    EXPECT_STREQ(DConfig.modules, euros);
+    EXPECT_EQ(RegistrySandbox::GetSetting("Trace Modules"), euros);
+    const std::string derived = installData + Sep() + "logs" + Sep();
+    EXPECT_EQ(std::string(DConfig.traceFile), derived);
+    EXPECT_EQ(RegistrySandbox::GetSetting("Trace Directory"), derived);
+}
+
 TEST_F(SettingsLoader, DirectoryGetsItsSeparatorAndLosesItsBlanks) {
     const std::string dir = sandbox_.scratch().path();
     RegistrySandbox::SetSetting("Trace Directory", "  " + dir);

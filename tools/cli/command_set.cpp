@@ -36,7 +36,8 @@ int RunSet(const Args& args) {
     if (!check.accepted) throw Failure(std::string(setting.name) + " not changed: " + check.message);
     if (!SettingTextFits(check.stored)) {
         throw Failure(std::string(setting.name) +
-                      " not changed: the library reads at most 126 characters of a value");
+                      " not changed: the library reads at most 126 characters of a value,"
+                      " and at most 255 bytes of its narrow form");
     }
     if (!check.message.empty()) std::fprintf(stderr, "zururedu set: warning: %s\n", check.message.c_str());
     CheckWritten(WriteSettingText(setting.name, check.stored), setting);

@@ -69,9 +69,9 @@ bool SettingTextFits(const std::string& text) {
     if (!wide) return false;
     uint32_t bytes = static_cast<uint32_t>(wide->size() * 2 + 2);
     if (bytes > kSettingReadCapacity) return false;
-    // The library converts back with a bound of the stored bytes plus one.
-    char narrow[256];
-    return QDUnicodeToAnsi(narrow, wide->c_str(), bytes + 1) != 0;
+    // The library converts it back into a buffer of 256 bytes.
+    char narrow[kSettingReadCapacity + 1];
+    return QDUnicodeToAnsi(narrow, wide->c_str(), sizeof narrow) != 0;
 }
 
 std::string DescribeStatus(QDStatus status) {
