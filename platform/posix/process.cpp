@@ -6,15 +6,15 @@
 
 #include <cstring>
 
+#include "executable_path.h"
+
 QDStatus QDProcessGetName(uint32_t /*pid*/, char* buffer, uint32_t size) {
     if (size == 0) return QD_E_FAIL;
     // The executable's file name; a process that cannot read its own link
     // falls back to the name it was started under.
     char path[4096];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
     const char* name = program_invocation_short_name;
-    if (n > 0) {
-        path[n] = 0;
+    if (ReadExecutablePath(path, sizeof path)) {
         const char* slash = std::strrchr(path, '/');
         name = slash ? slash + 1 : path;
     }

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "executable_path.h"
+
 namespace {
 // The calling thread's id, read once per thread (0 = not read yet). A fork
 // child's thread has an id of its own: the child handler forgets the
@@ -62,9 +64,7 @@ uint32_t GetWindowsDirectoryW(char16_t* buffer, uint32_t size) {
 uint32_t GetModuleFileNameW(void* /*module*/, char16_t* buffer, uint32_t size) {
     if (size == 0) return 0;
     char path[4096];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return 0;
-    path[n] = 0;
+    if (!ReadExecutablePath(path, sizeof path)) return 0;
     if (!QDAnsiToUnicode(buffer, path, size * sizeof(char16_t))) {
         // Does not fit: like Windows, report the full buffer size (text left empty).
         return size;

@@ -205,6 +205,24 @@ TEST_F(CliConfig, TraceDirectoryAndItsSourceMatchTheLibrary) {
     }
 }
 
+// Installation data whose narrow form (UTF-8 on Linux) is longer in bytes
+// than stored: the tool derives the directory the library derives.
+TEST_F(CliConfig, DerivedDirectoryOfNonAsciiInstallDataMatchesTheLibrary) {
+    char euros[64];
+    if (!QDUnicodeToAnsi(euros, u"\u20AC\u20AC\u20AC\u20AC\u20AC\u20AC", sizeof euros)) {
+        GTEST_SKIP() << "the narrow code page has no euro sign";
+    }
+    const std::string install = sandbox_.scratch().file(euros);
+    RegistrySandbox::Set(4, kClientInstallKey, "InstallData", install);
+    const std::string expected = Join(install, "logs") + Separator();
+    ToolRun run = RunTool({"config"});
+    EXPECT_EQ(LineAfter(run.out, "Trace Directory (directory): not set"),
+              "    " + expected +
+                  " (derived from InstallData in HKEY_LOCAL_MACHINE\\SOFTWARE\\Kolvane\\Vesk\\InstallInfo\\Client; "
+                  "written back as Trace Directory at the first trace call)");
+    EXPECT_EQ(LibraryTraceDirectory(), expected);
+}
+
 struct OutcomeCase {
     std::map<std::string, std::string> settings;  // "@" in a value: the scratch directory
     std::string inForce;                          // "@": the scratch directory with its separator
@@ -231,6 +249,12 @@ TEST_F(CliConfig, InForceFollowsTheLibrarysOrderOfDecisions) {
          "tracing is off: the trace directory does not exist (the library does not create it)"},
         {{{"Trace Directory", dir}, {"Trace Level", "info"}},
          "each process writes lines of levels 0 to 10 to a trace file of its own in " + dir},
+#ifndef _WIN32
+        // A directory where no file can be made, not even by root.
+        {{{"Trace Directory", "/proc/"}, {"Trace Level", "info"}},
+         "tracing is off for this user's processes: none of them can create a file in /proc/ (processes of "
+         "users who can still trace there)"},
+#endif
     };
     for (const OutcomeCase& c : cases) {
         for (const auto& setting : c.settings) RegistrySandbox::SetSetting(setting.first, setting.second);

@@ -51,6 +51,7 @@ TEST_F(CliSet, AcceptedValuesAreStoredInTheirPlainForm) {
         {{"set", "append", "No"}, 0, "Trace Append", "no", {"Trace Append = \"no\""}, {}},
         {{"set", "buflen", "4294967295"}, 0, "Trace Buffer Length", "4294967295",
          {"Trace Buffer Length = \"4294967295\""}, {}},
+        {{"set", "buflen", "00000000064"}, 0, "Trace Buffer Length", "64", {"Trace Buffer Length = \"64\""}, {}},
         {{"set", "modules", "NET, DB"}, 0, "Trace Modules", "NET, DB", {"Trace Modules = \"NET, DB\""}, {}},
         {{"set", "modules", ""}, 0, "Trace Modules", "", {"Trace Modules = \"\""},
          {"zururedu set: warning: an empty module list admits no module: nothing will be traced"}},

@@ -164,6 +164,9 @@ TEST_F(CliTrace, BadArgumentsAreUsageErrors) {
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(run.err, c.err);
     }
+    ToolRun directory = RunTool({"dump", sandbox_.scratch().path()});
+    EXPECT_EQ(directory.exitCode, 1);
+    EXPECT_EQ(directory.err, std::vector<std::string>{"zururedu dump: " + sandbox_.scratch().path() + " is a directory"});
     ToolRun missing = RunTool({"dump", sandbox_.scratch().file("absent.bin")});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.err, std::vector<std::string>{"zururedu dump: cannot open " + sandbox_.scratch().file("absent.bin")});

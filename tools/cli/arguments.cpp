@@ -44,12 +44,12 @@ bool AsksForHelp(const std::vector<std::string>& args) {
 }
 
 std::optional<unsigned long> ParseCount(const std::string& text, unsigned long max) {
-    if (text.empty() || text.size() > 10) return std::nullopt;
+    if (text.empty()) return std::nullopt;
     unsigned long long value = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return std::nullopt;
         value = value * 10 + static_cast<unsigned>(c - '0');
+        if (value > max) return std::nullopt;  // leading zeros never get here
     }
-    if (value > max) return std::nullopt;
     return static_cast<unsigned long>(value);
 }

@@ -13,6 +13,7 @@
 #include "tools/cli/registry_values.h"
 #include "tools/cli/trace_directory.h"
 #include "tools/cli/trace_settings.h"
+#include "tools/cli/value_checks.h"
 #include "trace/setting_text.h"
 
 namespace {
@@ -56,6 +57,10 @@ std::string Outcome(const std::string* inForce, const TraceDirectory& directory)
     std::error_code error;
     if (!std::filesystem::is_directory(directory.path, error)) {
         return "tracing is off: the trace directory does not exist (the library does not create it)";
+    }
+    if (!CanWriteIn(directory.path)) {
+        return "tracing is off for this user's processes: none of them can create a file in " + directory.path +
+               " (processes of users who can still trace there)";
     }
     return "each process writes " + LevelRange(level) + " to a trace file of its own in " + directory.path;
 }

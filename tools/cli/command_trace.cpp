@@ -1,8 +1,8 @@
 // zururedu trace / dump: one trace line or one dump through the real
 // library, and on standard error where it went.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "tools/cli/arguments.h"
@@ -16,7 +16,7 @@ namespace {
 const char kDefaultModule[] = "ZURUREDU";
 constexpr uint32_t kDefaultLevel = ZURUREDU_LEVEL_INFO;
 constexpr uint32_t kMaxDumpShown = 65520;  // a dump never shows more
-constexpr std::streamoff kMaxDumpFile = 256 * 1024 * 1024;
+constexpr size_t kMaxDumpFile = 256u * 1024 * 1024;
 
 struct Target {
     std::string module = kDefaultModule;
@@ -46,16 +46,19 @@ int Report(const char* command, const Target& target, const std::string& what) {
 }
 
 std::vector<unsigned char> ReadBytes(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) throw Failure(path + " is a directory");
     std::ifstream file(path, std::ios::binary);
     if (!file) throw Failure("cannot open " + path);
-    file.seekg(0, std::ios::end);
-    std::streamoff size = file.tellg();
-    if (size > kMaxDumpFile) throw Failure(path + " is larger than 256 MiB");
-    file.seekg(0, std::ios::beg);
-    std::vector<unsigned char> bytes(static_cast<size_t>(size < 0 ? 0 : size));
-    if (!bytes.empty() && !file.read(reinterpret_cast<char*>(bytes.data()), size)) {
-        throw Failure("cannot read " + path);
+    // Read to the end rather than ask for the size: files of /proc and
+    // pipes have none.
+    std::vector<unsigned char> bytes;
+    char chunk[65536];
+    while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
+        bytes.insert(bytes.end(), chunk, chunk + file.gcount());
+        if (bytes.size() > kMaxDumpFile) throw Failure(path + " is larger than 256 MiB");
     }
+    if (file.bad()) throw Failure("cannot read " + path);
     return bytes;
 }
 }  // namespace

@@ -22,7 +22,7 @@ TraceDirectory Derive(const std::string& why) {
         return {"", (why.empty() ? "Trace Directory is not set" : why) + " and no InstallData is found"};
     }
     char narrow[256];
-    if (!QDUnicodeToAnsi(narrow, wide, length + 1)) {
+    if (!QDUnicodeToAnsi(narrow, wide, sizeof narrow)) {
         return {"", prefix + "InstallData cannot be converted to narrow text"};
     }
     std::string path = narrow + kSeparator + "logs" + kSeparator;

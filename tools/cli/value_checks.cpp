@@ -23,7 +23,8 @@ std::string Lower(std::string text) {
     return text;
 }
 
-// Whether a file can be made in `directory`: a probe file, removed at once.
+}  // namespace
+
 bool CanWriteIn(const std::filesystem::path& directory) {
     std::filesystem::path probe = directory / (".zururedu-probe-" + std::to_string(QDProcessGetID()));
     bool made = static_cast<bool>(std::ofstream(probe));
@@ -31,7 +32,6 @@ bool CanWriteIn(const std::filesystem::path& directory) {
     std::filesystem::remove(probe, ignored);
     return made;
 }
-}  // namespace
 
 ValueCheck CheckYesNo(const std::string& text) {
     std::string word = Lower(text);

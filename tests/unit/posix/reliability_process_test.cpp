@@ -125,6 +125,24 @@ TEST_F(ReliabilityProcess, MainReturningWhileEightThreadsTraceLosesNoFinishedLin
     }
 }
 
+// A program removed or replaced while it runs (an upgrade) keeps its name:
+// the kernel marks its link " (deleted)", which is not part of the name.
+TEST_F(ReliabilityProcess, RemovedExecutableKeepsItsNameInTheTraceFile) {
+    ChildResult host = RunChild("rel_deleted_host", {sandbox_.scratch().path()});
+    ASSERT_EQ(host.exitCode, 0) << host.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(host.out, m, std::regex(R"(traceFile=(.*))"))) << host.out;
+    const std::string traceFile = m[1].str();
+    const std::string name = fs::path(traceFile).filename().string();
+    EXPECT_TRUE(std::regex_match(name, std::regex(R"(\d{8}_\d{6}\.\d{3}_upgraded-daemon_\d+_COMM\.TRC)"))) << name;
+    const std::vector<ParsedLine> lines = ParsedTraceFile(traceFile);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].module, "upgraded-daemo");  // 14 columns
+    EXPECT_EQ(lines[0].message,
+              "------ upgraded-daemon Inited ZURUREDU DConfig level=99  buflen=32  filename=" + traceFile + " ------");
+    EXPECT_EQ(lines[1].message, "traced after the executable was removed");
+}
+
 TEST_F(ReliabilityProcess, ForkedChildWritesOnlyItsOwnLinesToAFileOfItsOwn) {
     ChildResult host = RunChild("rel_fork_host", {"once"});
     ASSERT_EQ(host.exitCode, 0) << host.err;
