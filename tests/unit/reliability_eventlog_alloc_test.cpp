@@ -64,28 +64,13 @@ protected:
         objects_ = qd::internal::LiveObjectCount();
     }
     // The lines of both places the log may go; each file must be whole.
-    // Counts a file whose lines lack the header in `headerless_`.
     std::vector<std::string> WholeLogLines() {
         EXPECT_EQ(qd::internal::LiveObjectCount(), objects_) << "objects left alive";
-        std::vector<std::string> all;
-        for (const std::string& file : {LogFile(), DerivedLogFile()}) {
-            std::vector<std::string> lines;
-            LogFileShape shape = ShapeOfLogFile(file, lines);
-            EXPECT_NE(shape, LogFileShape::kBroken) << ReadWholeFile(file);
-            if (shape == LogFileShape::kLinesWithoutHeader) ++headerless_;
-            all.insert(all.end(), lines.begin(), lines.end());
-        }
-        return all;
-    }
-    // A header write that failed is tried again before the next line, so
-    // no run may leave lines without the header.
-    void ExpectNoHeaderlessLogs() {
-        EXPECT_EQ(headerless_, 0) << "run(s) left event lines in a log file without its header";
+        return WholeEventLogLines({LogFile(), DerivedLogFile()});
     }
 
     RegistrySandbox sandbox_;
     int64_t objects_ = 0;
-    int headerless_ = 0;
 };
 
 std::string Expected(const std::string& written, const std::u16string& component, const std::u16string& message) {
@@ -93,44 +78,17 @@ std::string Expected(const std::string& written, const std::u16string& component
 }
 
 TEST_P(ReliabilityEventlogAlloc, OpenWriteCloseFailsWholeOrNotAtAll) {
-    const std::u16string messages[] = {u"first", u"second"};
-    uint32_t opened = 0;
-    bool nullAfterFailedOpen = true, nullAfterClose = true;
-    uint32_t written[2] = {};  // fixed: the operation itself allocates nothing
+    EventLogRoundTrip trip;
     int runs = ForEveryFailurePoint(
-        GetParam(), [&] { ResetEventLog(); },
-        [&] {
-            EventLogContext* handle = nullptr;
-            opened = EventLogOpen(&handle, nullptr, u"Server", nullptr);
-            nullAfterFailedOpen = opened == 0 || handle == nullptr;
-            for (size_t i = 0; i < 2; ++i) written[i] = EventLogWrite(handle, 4, messages[i].c_str(), LOG_TARV);
-            EventLogClose(&handle);
-            nullAfterClose = handle == nullptr;
-        },
+        GetParam(), [&] { ResetEventLog(); }, [&] { trip.Run(); },
         [&](bool met) {
-            EXPECT_TRUE(opened == 0 || opened == QD_E_FAIL) << opened;
-            EXPECT_TRUE(nullAfterFailedOpen);
-            EXPECT_TRUE(nullAfterClose);
-            std::vector<std::string> lines = WholeLogLines();
-            // The lines that went in are those of the writes that said so, in order.
-            std::vector<std::string> expected;
-            for (size_t i = 0; i < 2; ++i) {
-                EXPECT_TRUE(written[i] == 0 || written[i] == QD_E_FAIL) << written[i];
-                if (opened == QD_E_FAIL) {
-                    EXPECT_EQ(written[i], QD_E_FAIL);
-                }
-                if (written[i] != 0) continue;
-                const size_t at = expected.size();
-                expected.push_back(Expected(at < lines.size() ? lines[at] : "", u"Server    ", messages[i]));
-            }
-            EXPECT_EQ(lines, expected);
+            const std::vector<std::string> expected = trip.ExpectLinesOfSuccessfulWrites(WholeLogLines());
             if (!met) {
                 ASSERT_EQ(expected.size(), 2u);
                 EXPECT_EQ(ReadWholeFile(LogFile()), kEventLogHeader + expected[0] + expected[1]);
             }
         });
     EXPECT_GE(runs, 5) << "the context holds five objects";
-    ExpectNoHeaderlessLogs();
 }
 
 TEST_P(ReliabilityEventlogAlloc, TraceFailureReportIsWholeOrAbsent) {
@@ -172,7 +130,6 @@ TEST_P(ReliabilityEventlogAlloc, TraceFailureReportIsWholeOrAbsent) {
             }
         });
     EXPECT_GE(runs, 5);
-    ExpectNoHeaderlessLogs();
 }
 
 INSTANTIATE_TEST_SUITE_P(FailOnceOrFromThenOn, ReliabilityEventlogAlloc, ::testing::Bool());

@@ -104,11 +104,6 @@ int SessionZero(uint32_t, uint32_t* session) {
     return 1;
 }
 
-// Event log files whose lines lack the header, over all runs of a loop.
-struct HeaderlessLogs {
-    int headerlessFiles = 0;
-};
-
 class ReliabilityIo : public ::testing::TestWithParam<std::tuple<size_t, bool>> {
 protected:
     void SetUp() override {
@@ -142,17 +137,9 @@ protected:
         fs::remove(LogFileIn(DerivedLogDir()));
     }
 
-    // The event log is whole wherever it went; a file whose header write
-    // failed is counted in `faults`. `lines` receives the lines of both.
-    void ExpectWholeEventLogs(HeaderlessLogs& faults, std::vector<std::string>& lines) {
-        lines.clear();
-        for (const std::string& dir : {sandbox_.logDir(), DerivedLogDir()}) {
-            std::vector<std::string> found;
-            LogFileShape shape = ShapeOfLogFile(LogFileIn(dir), found);
-            EXPECT_NE(shape, LogFileShape::kBroken) << ReadWholeFile(LogFileIn(dir));
-            if (shape == LogFileShape::kLinesWithoutHeader) ++faults.headerlessFiles;
-            lines.insert(lines.end(), found.begin(), found.end());
-        }
+    // The lines of the event log wherever it went; each file must be whole.
+    std::vector<std::string> WholeEventLogs() const {
+        return WholeEventLogLines({LogFileIn(sandbox_.logDir()), LogFileIn(DerivedLogDir())});
     }
 
     // The store parses and holds no temporary file of a write that failed.
@@ -168,12 +155,6 @@ protected:
         if (fs::exists(file)) {
             EXPECT_TRUE(qdreg::RegistryDocument::Parse(ReadWholeFile(file)).has_value()) << ReadWholeFile(file);
         }
-    }
-
-    // A header write that failed is tried again before the next line, so
-    // no run may leave lines without the header.
-    static void ReportHeaderlessLogs(const HeaderlessLogs& faults) {
-        EXPECT_EQ(faults.headerlessFiles, 0) << "run(s) left event lines in a log file without its header";
     }
 
     RegistrySandbox sandbox_;
@@ -200,7 +181,6 @@ TEST_P(ReliabilityIo, SettingsLoadEndsSetUpOrOffWithAWholeStore) {
     const std::string traceDir = sandbox_.scratch().file("trace") + "/";
     const std::string derivedTraceDir = InstallData() + "/logs/";
     fs::create_directories(traceDir);
-    HeaderlessLogs faults;
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.what);
         const std::vector<std::pair<const char*, std::vector<std::string>>> allowed = {
@@ -238,8 +218,7 @@ TEST_P(ReliabilityIo, SettingsLoadEndsSetUpOrOffWithAWholeStore) {
                               setting.second.end())
                         << setting.first << " = " << *value;
                 }
-                std::vector<std::string> reports;
-                ExpectWholeEventLogs(faults, reports);
+                const std::vector<std::string> reports = WholeEventLogs();
                 ASSERT_TRUE(state == ZURUREDU_STATE_SET_UP || state == ZURUREDU_STATE_OFF) << state;
                 if (!met) {
                     EXPECT_EQ(state, ZURUREDU_STATE_SET_UP);
@@ -266,17 +245,12 @@ TEST_P(ReliabilityIo, SettingsLoadEndsSetUpOrOffWithAWholeStore) {
             });
         EXPECT_GT(runs, c.writeBacks) << "each write-back makes one write, mkostemp and rename";
     }
-    ReportHeaderlessLogs(faults);
 }
 
 TEST_P(ReliabilityIo, EventLogOpenWriteCloseFailsWholeOrNotAtAll) {
-    const std::u16string messages[] = {u"first", u"second"};
-    HeaderlessLogs faults;
     int64_t objects = 0;
     int descriptors = 0;
-    uint32_t opened = 0;
-    uint32_t written[2] = {};  // fixed: the operation itself allocates nothing
-    bool handleNullAfterFailedOpen = true, handleNullAfterClose = true;
+    EventLogRoundTrip trip;
     ForEveryFailurePoint(
         Call(), EveryLater(),
         [&] {
@@ -284,42 +258,16 @@ TEST_P(ReliabilityIo, EventLogOpenWriteCloseFailsWholeOrNotAtAll) {
             objects = qd::internal::LiveObjectCount();
             descriptors = OpenDescriptorCount();
         },
-        [&] {
-            EventLogContext* handle = nullptr;
-            opened = EventLogOpen(&handle, nullptr, u"Server", nullptr);
-            handleNullAfterFailedOpen = opened == 0 || handle == nullptr;
-            for (size_t i = 0; i < 2; ++i) written[i] = EventLogWrite(handle, 4, messages[i].c_str(), LOG_TARV);
-            EventLogClose(&handle);
-            handleNullAfterClose = handle == nullptr;
-        },
+        [&] { trip.Run(); },
         [&](bool met) {
-            EXPECT_TRUE(opened == 0 || opened == QD_E_FAIL) << opened;
-            EXPECT_TRUE(handleNullAfterFailedOpen);
-            EXPECT_TRUE(handleNullAfterClose);
             EXPECT_EQ(qd::internal::LiveObjectCount(), objects);
             EXPECT_EQ(OpenDescriptorCount(), descriptors);
-            std::vector<std::string> lines;
-            ExpectWholeEventLogs(faults, lines);
-            // The lines that went in are those of the writes that said so, in order.
-            std::vector<std::string> expected;
-            for (size_t i = 0; i < 2; ++i) {
-                EXPECT_TRUE(written[i] == 0 || written[i] == QD_E_FAIL) << written[i];
-                if (opened == QD_E_FAIL) {
-                    EXPECT_EQ(written[i], QD_E_FAIL);
-                }
-                if (written[i] != 0) continue;
-                const size_t at = expected.size();
-                const std::u16string stamp = at < lines.size() ? LeadingTimestamp(lines[at]) : u"";
-                expected.push_back(
-                    ExpectedLine({stamp, u"Server    ", u"E     ", messages[i]}, OwnExecutableName()));
-            }
-            EXPECT_EQ(lines, expected);
+            const std::vector<std::string> expected = trip.ExpectLinesOfSuccessfulWrites(WholeEventLogs());
             if (!met) {
                 ASSERT_EQ(expected.size(), 2u);
                 EXPECT_EQ(ReadWholeFile(LogFileIn(sandbox_.logDir())), kEventLogHeader + expected[0] + expected[1]);
             }
         });
-    ReportHeaderlessLogs(faults);
 }
 
 INSTANTIATE_TEST_SUITE_P(FailOnceOrFromThenOn, ReliabilityIo,
