@@ -11,24 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "scratch_trace.h"
 #include "trace/dconfig.h"
 
 namespace {
-std::FILE* SetUpOnce() {
-    DConfig.level = 99;
-    DConfig.state = ZURUREDU_STATE_SET_UP;
-    DConfig.pid = 1234;
-    std::strcpy(DConfig.modules, "all");
-    std::strcpy(DConfig.traceFile, "scratch");
-    traceStream = std::tmpfile();
-    return traceStream;
-}
-
 uint32_t Word(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static std::FILE* stream = SetUpOnce();
+    static std::FILE* stream = SetUpScratchTrace();
     // 4 bytes length, 4 bytes buflen, 1 byte title length (255: no title), then bytes.
     if (size < 9) return 0;
     const uint32_t length = Word(data), buflen = Word(data + 4);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "scratch_trace.h"
 #include "trace/dconfig.h"
 #include "trace/line_header.h"
 
@@ -21,13 +22,7 @@ uint32_t FixedThreadId() { return 4242; }
 
 std::FILE* SetUpOnce() {
     SetTraceHeaderSources(&FixedClock, &FixedThreadId);
-    DConfig.level = 99;
-    DConfig.state = ZURUREDU_STATE_SET_UP;
-    DConfig.pid = 1234;
-    std::strcpy(DConfig.modules, "all");
-    std::strcpy(DConfig.traceFile, "scratch");
-    traceStream = std::tmpfile();
-    return traceStream;
+    return SetUpScratchTrace();
 }
 
 // What the line must be for a message of `text` behind `header`.
