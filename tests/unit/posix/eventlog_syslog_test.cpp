@@ -1,10 +1,16 @@
 // Events forwarded to the system log, as a syslog receiver sees them.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -97,6 +103,49 @@ TEST(EventlogSyslog, ForwardedByTargetAndLevel) {
         Format(c.component, c.level, c.message, c.logTo);
         EXPECT_EQ(receiver.Received(), c.expected);
     }
+}
+
+// Runs in a child of its own: in a private mount namespace, a tmpfs over
+// /dev and a receiver bound at /dev/log, the socket the library uses when no
+// test has pointed it elsewhere. Prints "skip: <why>" when it may not mount.
+TEST(EventlogSyslogHelper, ForwardToTheRealSocketPath) {
+    if (!InHelperRun()) GTEST_SKIP() << "helper of TheSystemLogSocketAtDevLogReceivesEvents";
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", "/dev", "tmpfs", 0, "size=64k") != 0) {
+        std::printf("skip: cannot mount a tmpfs over /dev here: %s\n", std::strerror(errno));
+        return;
+    }
+    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, "/dev/log");
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+    Format(u"Server    ", u"4", u"disk full", u"LOG_OS");
+    Format(u"Server    ", u"4", u"file only", u"LOG_TARV");
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n < 0) break;
+        std::printf("received=%.*s\n", static_cast<int>(n), buffer);
+    }
+    std::printf("pid=%d\n", static_cast<int>(getpid()));
+    close(fd);
+}
+
+TEST(EventlogSyslog, TheSystemLogSocketAtDevLogReceivesEvents) {
+    ChildResult child = RunHelperTest("zururedu_tests", "EventlogSyslogHelper.ForwardToTheRealSocketPath", {}, false);
+    ASSERT_EQ(child.exitCode, 0) << child.out << child.err;
+    std::smatch m;
+    if (std::regex_search(child.out, m, std::regex("skip: [^\n]*"))) GTEST_SKIP() << m[0].str();
+    std::vector<std::string> received;
+    std::string pid;
+    std::istringstream out(child.out);
+    for (std::string line; std::getline(out, line);) {
+        if (line.rfind("received=", 0) == 0) received.push_back(line.substr(9));
+        if (line.rfind("pid=", 0) == 0) pid = line.substr(4);
+    }
+    ASSERT_FALSE(pid.empty()) << child.out;
+    EXPECT_EQ(received, std::vector<std::string>{"<11>Kolvane-Vesk[" + pid + "]: disk full (category 2, event 1000)"});
 }
 
 TEST(EventlogSyslog, WithoutAReceiverTheLineIsStillMade) {
