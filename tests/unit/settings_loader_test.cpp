@@ -2,9 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "eventlog/trace_failure_internal.h"
+#include "eventlog_test_helpers.h"
 #include "platform/qd_platform.h"
 #include "registry_sandbox.h"
 #include "trace/dconfig.h"
@@ -106,6 +111,77 @@ TEST_F(SettingsLoader, ValuesGiveTheRecord) {
         ResetToNotLoaded();
     }
     EXPECT_EQ(RegistrySandbox::GetSetting("Trace Modules"), std::nullopt);
+}
+
+int SessionZero(uint32_t, uint32_t* session) {
+    *session = 0;
+    return 1;
+}
+
+std::u16string Wide(const std::string& narrow) {
+    std::vector<char16_t> wide(narrow.size() + 1);
+    QDAnsiToUnicode(wide.data(), narrow.c_str(), static_cast<uint32_t>(wide.size() * 2));
+    return wide.data();
+}
+
+std::string RegexEscaped(const std::string& text) {
+    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+    return std::regex_replace(text, special, R"(\$&)");
+}
+
+// The load's set-up failures reach the event log (of a process in session
+// 0) as one line each with their message; with a log that cannot be written
+// the load ends just the same.
+TEST_F(SettingsLoader, SetUpFailuresAreReportedWithTheirMessages) {
+    ResetTraceFailureSessionCache(SessionZero);
+    char processName[260] = {0};
+    QDProcessGetName(QDProcessGetID(), processName, sizeof processName);
+    const std::string missingDir = sandbox_.scratch().file("missing") + Sep();
+    const std::string traceFileName = R"(\d{8}_\d{6}\.\d{3}_)" + RegexEscaped(processName) + "_" +
+                                      std::to_string(QDProcessGetID()) + R"(_COMM\.TRC)";
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> settings;
+        std::string message;  // a regular expression
+    } cases[] = {
+        {"no trace directory", {{"Trace Level", "verbose"}},
+         RegexEscaped("zururedu trace file registry entry Software\\Kolvane\\Vesk\\Quellarin\\Diagnostics\\Trace "
+                      "Directory not set")},
+        {"trace file cannot be opened", {{"Trace Level", "verbose"}, {"Trace Directory", missingDir}},
+         RegexEscaped("zururedu could not open trace file \"" + missingDir) + traceFileName + "\""},
+    };
+    const std::string blocker = sandbox_.scratch().file("blocker");
+    std::ofstream(blocker) << "a file where the log directory would go";
+    const std::string logFile = LogFileIn(sandbox_.logDir());
+    for (const auto& c : cases) {
+        for (bool logWritable : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (logWritable ? "" : ", log not writable"));
+            RegistrySandbox::Set(4, kEventLogKey, "EventLogDirectory",
+                                 logWritable ? sandbox_.logDir() : blocker + Sep() + "logs");
+            std::filesystem::remove(logFile);
+            for (const auto& setting : c.settings) RegistrySandbox::SetSetting(setting.first, setting.second);
+            ResetToNotLoaded();
+            LoadTraceConfig();
+            EXPECT_EQ(DConfig.state, ZURUREDU_STATE_OFF);
+            EXPECT_EQ(DConfig.level, 0u);
+            EXPECT_STREQ(DConfig.traceFile, "");
+            if (!logWritable) {
+                EXPECT_FALSE(std::filesystem::exists(logFile));
+            } else {
+                const std::string file = ReadWholeFile(logFile);
+                ASSERT_EQ(file.compare(0, kEventLogHeader.size(), kEventLogHeader), 0) << file;
+                const std::vector<std::string> lines = SplitLines(file.substr(kEventLogHeader.size()));
+                ASSERT_EQ(lines.size(), 1u) << file;
+                const std::string& line = lines[0];
+                const std::string message = line.size() > 93 ? line.substr(91, line.size() - 93) : "";
+                EXPECT_TRUE(std::regex_match(message, std::regex(c.message))) << message;
+                EXPECT_EQ(line, ExpectedLine({LeadingTimestamp(line), Wide(processName), u"E     ", Wide(message)},
+                                             OwnExecutableName()));
+            }
+            for (const auto& setting : c.settings) RegistrySandbox::Remove(4, kSettingsKey, setting.first);
+        }
+    }
+    ResetTraceFailureSessionCache(nullptr);
 }
 
 TEST_F(SettingsLoader, TooLongValueIsOverwrittenByItsDefault) {
