@@ -1,5 +1,7 @@
 // Host for fresh-load tests: T threads each trace N lines (and, with "dump",
-// dump a buffer), all starting at once; then it prints DConfig.
+// dump a buffer), all starting at once; then it prints DConfig. With
+// "dump-only" the process makes one call, a dump of 20 zero bytes, and
+// prints its address.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,12 @@ int main(int argc, char** argv) {
     int threads = argc > 1 ? std::atoi(argv[1]) : 1;
     int lines = argc > 2 ? std::atoi(argv[2]) : 1;
     bool dump = argc > 3 && std::strcmp(argv[3], "dump") == 0;
+    if (argc > 3 && std::strcmp(argv[3], "dump-only") == 0) {
+        static const unsigned char zeros[20] = {0};
+        std::printf("dumpAddress=%p\n", static_cast<const void*>(zeros));
+        debug_dump_buffer("HOST", ZURUREDU_LEVEL_INFO, "dump", zeros, sizeof zeros, 0);
+        threads = 0;
+    }
     std::atomic<int> ready{0};
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t) {

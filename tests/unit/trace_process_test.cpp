@@ -80,6 +80,33 @@ TEST_F(TraceProcess, FileNameBannerAndLines) {
     EXPECT_EQ(m[4].str(), "thread 000 line 00001 payload-payload-payload-payload");
 }
 
+// A dump as the first call of a process loads the settings and writes the
+// banner, then the whole dump with one header on every line.
+TEST_F(TraceProcess, ADumpAsTheFirstCallLoadsTheSettingsAndIsWhole) {
+    Configure("verbose");
+    HostRun run = RunHost({"1", "1", "dump-only"});
+    ASSERT_EQ(run.child.exitCode, 0) << run.child.err;
+    EXPECT_EQ(run.fields["state"], "0");
+    const std::string path = run.fields["traceFile"];
+    std::vector<std::string> lines = TraceFileLines(ReadWholeFile(path));
+    ASSERT_EQ(lines.size(), 5u) << ReadWholeFile(path);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[0], m, kTraceLineHeader)) << lines[0];
+    EXPECT_EQ(m[4].str().rfind("------ trace_host", 0), 0u) << lines[0];
+    ASSERT_TRUE(std::regex_match(lines[1], m, kTraceLineHeader)) << lines[1];
+    EXPECT_EQ(m[3].str(), "HOST          ");
+    const std::string header = lines[1].substr(0, lines[1].size() - m[4].length());
+    const std::string hexColumn = "00 00 00 00" + std::string(13, ' ') + "-" + std::string(25, ' ');
+    const std::vector<std::string> expected = {
+        lines[0],
+        header + "dump @ " + run.fields["dumpAddress"] + " (length=20):",
+        header + "\t00 00 00 00 00 00 00 00 - 00 00 00 00 00 00 00 00  | ................",
+        header + "\t" + hexColumn + " | ...." + std::string(12, ' '),
+        "",
+    };
+    EXPECT_EQ(lines, expected);
+}
+
 TEST_F(TraceProcess, LevelsBelowInoutGetAFileButNoBanner) {
     Configure("warning");
     HostRun run = RunHost({"1", "1"});
