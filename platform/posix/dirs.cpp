@@ -1,5 +1,6 @@
 // Directories on Linux; errno values map to the layer's statuses.
 #include "qd_platform.h"
+#include "no_throw.h"
 #include "utf.h"
 
 #include <dirent.h>
@@ -10,7 +11,7 @@
 
 namespace {
 bool ToNarrowPath(const char16_t* path, std::string& out) {
-    return qdutf::Utf16ToUtf8(path, QDStrLenW(path), out, qdutf::OnInvalid::Fail);
+    return NoThrow(false, [&] { return qdutf::Utf16ToUtf8(path, QDStrLenW(path), out, qdutf::OnInvalid::Fail); });
 }
 }  // namespace
 

@@ -4,6 +4,7 @@
 // syslog settings stay as they are.
 #include "qd_platform.h"
 #include "eventsource_hook.h"
+#include "no_throw.h"
 #include "utf.h"
 
 #include <sys/socket.h>
@@ -77,7 +78,7 @@ void SetSystemLogSocketPath(const char* path) {
 
 EventSource RegisterEventSourceW(const char16_t* server, const char16_t* source) {
     if (server != nullptr || source == nullptr) return nullptr;  // local computer only
-    try {
+    return NoThrow<EventSource>(nullptr, [&]() -> EventSource {
         std::string tag = Utf8(source);
         for (char& c : tag) {
             if (c == ' ') c = '-';
@@ -87,16 +88,14 @@ EventSource RegisterEventSourceW(const char16_t* server, const char16_t* source)
         SystemLogSource* made = new (std::nothrow) SystemLogSource{tag, fd};
         if (!made) close(fd);
         return made;
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 int ReportEventW(EventSource source, uint16_t type, uint16_t category, uint32_t eventId, void* /*userSid*/,
                  uint16_t numStrings, uint32_t /*dataSize*/, const char16_t** strings, void* /*rawData*/) {
     if (!source) return 0;
     const SystemLogSource& log = *static_cast<SystemLogSource*>(source);
-    try {
+    return NoThrow(0, [&] {
         sockaddr_un address;
         if (!SocketAddress(address)) return 0;
         std::string datagram = Datagram(log, type, category, eventId, numStrings, strings);
@@ -104,9 +103,7 @@ int ReportEventW(EventSource source, uint16_t type, uint16_t category, uint32_t 
         ssize_t sent = sendto(log.socket, datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
                               reinterpret_cast<const sockaddr*>(&address), sizeof address);
         return sent == static_cast<ssize_t>(datagram.size()) ? 1 : 0;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 int DeregisterEventSource(EventSource source) {

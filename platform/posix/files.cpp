@@ -1,5 +1,6 @@
 // Files on Linux: the trace file stream and the event log's byte files.
 #include "qd_platform.h"
+#include "no_throw.h"
 #include "syscalls.h"
 #include "utf.h"
 
@@ -46,7 +47,10 @@ std::FILE* QDTraceFileOpen(const char* path, int append) {
 
 QDStatus QDFileOpenAppendW(const char16_t* path, QDFileHandle* handle) {
     std::string narrow;
-    if (!qdutf::Utf16ToUtf8(path, QDStrLenW(path), narrow, qdutf::OnInvalid::Fail)) return QD_E_FAIL;
+    const bool converted = NoThrow(false, [&] {
+        return qdutf::Utf16ToUtf8(path, QDStrLenW(path), narrow, qdutf::OnInvalid::Fail);
+    });
+    if (!converted) return QD_E_FAIL;
     int fd;
     do {
         fd = qdsyscall::Open(narrow.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);

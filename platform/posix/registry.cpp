@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "no_throw.h"
 #include "qd_platform.h"
 #include "registry_file.h"
 #include "syscalls.h"
@@ -227,10 +228,8 @@ QDStatus LookUp(const Request& request, std::optional<qdreg::RegistryValue>& val
     return value ? QD_OK : QD_E_NOT_FOUND;
 }
 
-}  // namespace
-
-QDStatus QDRegistryGetValue(uint32_t root, const char16_t* key, const char16_t* name,
-                            uint32_t* type, char16_t* data, uint32_t* size) {
+QDStatus GetValue(uint32_t root, const char16_t* key, const char16_t* name, uint32_t* type, char16_t* data,
+                  uint32_t* size) {
     if (!data || !size) return QD_E_FAIL;
     Request request;
     QDStatus status = MakeRequest(root, key, name, request);
@@ -259,8 +258,8 @@ QDStatus QDRegistryGetValue(uint32_t root, const char16_t* key, const char16_t* 
     return QD_OK;
 }
 
-QDStatus QDRegistrySetValue(uint32_t root, const char16_t* key, const char16_t* name,
-                            uint32_t type, const char16_t* data, uint32_t size) {
+QDStatus SetValue(uint32_t root, const char16_t* key, const char16_t* name, uint32_t type,
+                  const char16_t* data, uint32_t size) {
     if (type != QD_REG_STRING || (!data && size > 0)) return QD_E_FAIL;
     Request request;
     QDStatus status = MakeRequest(root, key, name, request);
@@ -274,7 +273,7 @@ QDStatus QDRegistrySetValue(uint32_t root, const char16_t* key, const char16_t* 
     });
 }
 
-QDStatus QDRegistryDeleteValue(uint32_t root, const char16_t* key, const char16_t* name) {
+QDStatus DeleteValue(uint32_t root, const char16_t* key, const char16_t* name) {
     Request request;
     QDStatus status = MakeRequest(root, key, name, request);
     if (status != QD_OK) return status;
@@ -286,4 +285,21 @@ QDStatus QDRegistryDeleteValue(uint32_t root, const char16_t* key, const char16_
     return ModifyStore(request, [&](qdreg::RegistryDocument& document) {
         return document.Delete(request.key, request.name);
     });
+}
+}  // namespace
+
+// A failed allocation anywhere in a store operation fails the operation; the
+// store's descriptors and lock are released on the way out.
+QDStatus QDRegistryGetValue(uint32_t root, const char16_t* key, const char16_t* name, uint32_t* type,
+                            char16_t* data, uint32_t* size) {
+    return NoThrow(QD_E_FAIL, [&] { return GetValue(root, key, name, type, data, size); });
+}
+
+QDStatus QDRegistrySetValue(uint32_t root, const char16_t* key, const char16_t* name, uint32_t type,
+                            const char16_t* data, uint32_t size) {
+    return NoThrow(QD_E_FAIL, [&] { return SetValue(root, key, name, type, data, size); });
+}
+
+QDStatus QDRegistryDeleteValue(uint32_t root, const char16_t* key, const char16_t* name) {
+    return NoThrow(QD_E_FAIL, [&] { return DeleteValue(root, key, name); });
 }

@@ -1,5 +1,6 @@
 // Narrow text is UTF-8 on Linux; conversions are exact or fail.
 #include "qd_platform.h"
+#include "no_throw.h"
 #include "utf.h"
 
 #include <cstring>
@@ -8,7 +9,9 @@
 int QDAnsiToUnicode(char16_t* destination, const char* source, uint32_t bound) {
     if (bound < sizeof(char16_t)) return 0;
     std::u16string wide;
-    bool ok = qdutf::Utf8ToUtf16(source, std::strlen(source), wide, qdutf::OnInvalid::Fail);
+    bool ok = NoThrow(false, [&] {
+        return qdutf::Utf8ToUtf16(source, std::strlen(source), wide, qdutf::OnInvalid::Fail);
+    });
     if (!ok || (wide.size() + 1) * sizeof(char16_t) > bound) {
         destination[0] = 0;
         return 0;
@@ -20,7 +23,9 @@ int QDAnsiToUnicode(char16_t* destination, const char* source, uint32_t bound) {
 int QDUnicodeToAnsi(char* destination, const char16_t* source, uint32_t bound) {
     if (bound < 1) return 0;
     std::string narrow;
-    bool ok = qdutf::Utf16ToUtf8(source, QDStrLenW(source), narrow, qdutf::OnInvalid::Fail);
+    bool ok = NoThrow(false, [&] {
+        return qdutf::Utf16ToUtf8(source, QDStrLenW(source), narrow, qdutf::OnInvalid::Fail);
+    });
     if (!ok || narrow.size() + 1 > bound) {
         destination[0] = 0;
         return 0;

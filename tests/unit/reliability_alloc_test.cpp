@@ -14,6 +14,7 @@
 #include "registry_sandbox.h"
 #include "trace/dconfig.h"
 #include "trace/trace_alloc.h"
+#include "failing_new.h"
 #include "failure_plan.h"
 #include "trace_fixture.h"
 #include "trace_lines.h"
@@ -83,6 +84,63 @@ TEST_P(ReliabilityAlloc, FirstLoadEndsOffOrSetUpWithAWholeFile) {
             }
         });
     EXPECT_GE(runs, 3) << "the key record and the file buffer are both heap blocks";
+    ResetToNotLoaded();
+}
+
+// The same load with the allocations of the portability layer failing (its
+// text conversions and registry store use the C++ heap): no exception leaves
+// the load, which ends off or set up and gives the trace mutex back.
+TEST_P(ReliabilityAlloc, FirstLoadWithFailingOperatorNewEndsOffOrSetUp) {
+    RegistrySandbox sandbox;
+    const std::string dir = sandbox.scratch().file("trace");
+    fs::create_directories(dir);
+    const std::pair<const char*, const char*> settings[] = {
+        {"Trace with OutputDebugString", "no"}, {"Trace Level", "verbose"}, {"Trace Modules", "all"},
+        {"Trace Append", "yes"}};  // "Trace Buffer Length" is written back
+    for (const auto& setting : settings) RegistrySandbox::SetSetting(setting.first, setting.second);
+    RegistrySandbox::SetSetting("Trace Directory", dir + QD_PATH_SEPARATOR);
+    if (DConfig.mutex == QD_NO_MUTEX) CreateTraceMutex();
+    bool escaped = false;
+    int runs = ForEveryFailingNew(
+        GetParam(),
+        [] {
+            RegistrySandbox::Remove(4, kSettingsKey, "Trace Buffer Length");
+            ResetToNotLoaded();
+        },
+        [&] {
+            try {
+                LoadTraceConfig();
+            } catch (...) {
+                escaped = true;
+                QDMutexRelease(DConfig.mutex);  // keeps the test program going
+            }
+        },
+        [&](bool met) {
+            ASSERT_FALSE(escaped) << "an exception left the load";
+            ASSERT_TRUE(DConfig.state == ZURUREDU_STATE_SET_UP || DConfig.state == ZURUREDU_STATE_OFF)
+                << DConfig.state;
+            if (!met) {
+                EXPECT_EQ(DConfig.state, ZURUREDU_STATE_SET_UP);
+            }
+            if (DConfig.state == ZURUREDU_STATE_OFF) {
+                EXPECT_EQ(DConfig.level, 0u);
+            }
+            const bool setUp = DConfig.state == ZURUREDU_STATE_SET_UP;
+            LoadTraceConfig();  // returns at once: the mutex is free and the load is done
+            ResetToNotLoaded();
+            for (const auto& file : fs::directory_iterator(dir)) {
+                const std::string bytes = ReadWholeFile(file.path().string());
+                if (setUp) {
+                    std::vector<std::string> lines = TraceFileLines(bytes);
+                    ASSERT_EQ(lines.size(), 1u) << bytes;
+                    EXPECT_NE(lines[0].find("Inited ZURUREDU DConfig level=99"), std::string::npos);
+                } else {
+                    EXPECT_EQ(bytes, "") << "a load that failed wrote to " << file.path();
+                }
+                fs::remove(file.path());
+            }
+        });
+    EXPECT_GE(runs, 10) << "the layer allocates while it reads the store";
     ResetToNotLoaded();
 }
 

@@ -23,23 +23,6 @@
 
 namespace {
 
-// Runs prepare(), then operation() with allocation N failing, for N = 1, 2,
-// ...; check() sees whether the failure was met. Returns the number of runs.
-template <typename Prepare, typename Operation, typename Check>
-int ForEveryFailurePoint(bool everyLater, Prepare prepare, Operation operation, Check check) {
-    for (int n = 1; n < 1000; ++n) {
-        prepare();
-        ArmFailingNew(n, everyLater);
-        operation();
-        const bool met = DisarmFailingNew();
-        SCOPED_TRACE("allocation " + std::to_string(n) + (everyLater ? " and later" : " alone"));
-        check(met);
-        if (!met) return n;
-    }
-    ADD_FAILURE() << "the operation never completed";
-    return 0;
-}
-
 int SessionZero(uint32_t, uint32_t* session) {
     *session = 0;
     return 1;
@@ -73,16 +56,19 @@ protected:
     int64_t objects_ = 0;
 };
 
-std::string Expected(const std::string& written, const std::u16string& component, const std::u16string& message) {
-    return ExpectedLine({LeadingTimestamp(written), component, u"E     ", message}, OwnExecutableName());
+std::string Expected(const std::string& written, const std::u16string& component, const std::u16string& message,
+                     const std::u16string& executable = OwnExecutableName()) {
+    return ExpectedLine({LeadingTimestamp(written), component, u"E     ", message}, executable);
 }
 
 TEST_P(ReliabilityEventlogAlloc, OpenWriteCloseFailsWholeOrNotAtAll) {
     EventLogRoundTrip trip;
-    int runs = ForEveryFailurePoint(
+    int runs = ForEveryFailingNew(
         GetParam(), [&] { ResetEventLog(); }, [&] { trip.Run(); },
         [&](bool met) {
-            const std::vector<std::string> expected = trip.ExpectLinesOfSuccessfulWrites(WholeLogLines());
+            // Without memory the executable's name is read as empty, and the line goes on.
+            const std::vector<std::string> expected =
+                trip.ExpectLinesOfSuccessfulWrites(WholeLogLines(), /*nameMayBeEmpty=*/true);
             if (!met) {
                 ASSERT_EQ(expected.size(), 2u);
                 EXPECT_EQ(ReadWholeFile(LogFile()), kEventLogHeader + expected[0] + expected[1]);
@@ -94,7 +80,7 @@ TEST_P(ReliabilityEventlogAlloc, OpenWriteCloseFailsWholeOrNotAtAll) {
 TEST_P(ReliabilityEventlogAlloc, TraceFailureReportIsWholeOrAbsent) {
     uint32_t result = 0;
     bool threw = false;
-    int runs = ForEveryFailurePoint(
+    int runs = ForEveryFailingNew(
         GetParam(),
         [&] {
             ResetEventLog();
@@ -114,11 +100,13 @@ TEST_P(ReliabilityEventlogAlloc, TraceFailureReportIsWholeOrAbsent) {
             std::vector<std::string> lines = WholeLogLines();
             ASSERT_LE(lines.size(), 1u);
             if (!lines.empty()) {
-                // A name or message whose conversion failed stays empty.
+                // A name, message or executable name whose conversion failed stays empty.
                 std::vector<std::string> forms;
                 for (const char16_t* component : {u"svchost   ", u"          "}) {
                     for (const char16_t* message : {u"Trace Directory not set", u""}) {
-                        forms.push_back(Expected(lines[0], component, message));
+                        for (const std::u16string& executable : {OwnExecutableName(), std::u16string()}) {
+                            forms.push_back(Expected(lines[0], component, message, executable));
+                        }
                     }
                 }
                 EXPECT_NE(std::find(forms.begin(), forms.end(), lines[0]), forms.end()) << lines[0];

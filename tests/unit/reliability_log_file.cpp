@@ -65,7 +65,8 @@ void EventLogRoundTrip::Run() {
     nullAfterClose = handle == nullptr;
 }
 
-std::vector<std::string> EventLogRoundTrip::ExpectLinesOfSuccessfulWrites(const std::vector<std::string>& lines) const {
+std::vector<std::string> EventLogRoundTrip::ExpectLinesOfSuccessfulWrites(const std::vector<std::string>& lines,
+                                                                          bool nameMayBeEmpty) const {
     EXPECT_TRUE(opened == 0 || opened == QD_E_FAIL) << opened;
     EXPECT_TRUE(nullAfterFailedOpen);
     EXPECT_TRUE(nullAfterClose);
@@ -78,7 +79,10 @@ std::vector<std::string> EventLogRoundTrip::ExpectLinesOfSuccessfulWrites(const 
         if (written[i] != 0) continue;
         const size_t at = expected.size();
         const std::u16string stamp = at < lines.size() ? LeadingTimestamp(lines[at]) : u"";
-        expected.push_back(ExpectedLine({stamp, u"Server    ", u"E     ", kMessages[i]}, OwnExecutableName()));
+        const LineValues values = {stamp, u"Server    ", u"E     ", kMessages[i]};
+        const std::string unnamed = ExpectedLine(values, u"");
+        const bool named = !(nameMayBeEmpty && at < lines.size() && lines[at] == unnamed);
+        expected.push_back(named ? ExpectedLine(values, OwnExecutableName()) : unnamed);
     }
     EXPECT_EQ(lines, expected);
     return expected;

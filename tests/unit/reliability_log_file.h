@@ -38,9 +38,11 @@ struct EventLogRoundTrip {
     void Run();
     // Every status is 0 or E_FAIL (each write fails after a failed open), the
     // handle is null after a failed open and after the close, and `lines` are
-    // exactly the lines of the writes that reported success, in order.
-    // Returns the lines expected.
-    std::vector<std::string> ExpectLinesOfSuccessfulWrites(const std::vector<std::string>& lines) const;
+    // exactly the lines of the writes that reported success, in order; with
+    // `nameMayBeEmpty` a line may show no executable name (reading it
+    // failed). Returns the lines expected.
+    std::vector<std::string> ExpectLinesOfSuccessfulWrites(const std::vector<std::string>& lines,
+                                                           bool nameMayBeEmpty = false) const;
 };
 
 #endif  // ZURUREDU_RELIABILITY_LOG_FILE_H
