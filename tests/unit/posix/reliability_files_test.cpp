@@ -68,7 +68,9 @@ TEST(ReliabilityFiles, TheTraceDirectoryItselfMayBeALink) {
 struct StoreCase {
     const char* name;
     std::string bytes;
-    bool keptAsIs;  // the library leaves the file as it found it
+    bool keptAsIs;        // the library leaves the file as it found it
+    const char* modules;  // DConfig.modules after the load
+    uint32_t level;       // DConfig.level after the load
 };
 
 class ReliabilityStoreFile : public ::testing::TestWithParam<StoreCase> {};
@@ -80,9 +82,14 @@ TEST_P(ReliabilityStoreFile, LoadingFromItNeitherCrashesNorTracesBrokenSettings)
     ResetToNotLoaded();
     LoadTraceConfig();
     EXPECT_NE(DConfig.state, ZURUREDU_STATE_NOT_LOADED);
-    EXPECT_LT(std::strlen(DConfig.modules), sizeof DConfig.modules);
+    EXPECT_STREQ(DConfig.modules, GetParam().modules);
+    EXPECT_EQ(DConfig.level, GetParam().level);
     if (GetParam().keptAsIs) {
         EXPECT_EQ(ReadWholeFile(StoreFile()), GetParam().bytes);
+    } else {
+        // Rewritten with the defaults of what was missing; what it held is kept.
+        EXPECT_EQ(RegistrySandbox::GetSetting("Trace Modules"), std::string(GetParam().modules));
+        EXPECT_EQ(RegistrySandbox::GetSetting("Trace Append"), "yes");
     }
     ResetToNotLoaded();
 }
@@ -91,17 +98,22 @@ const char kGarbage[] = "\x00\xff\xfe garbage \x80\r\n[[[\"=";
 const std::string kFormat = "Windows Registry Editor Version 5.00\r\n\r\n";
 const std::string kKey = "[HKEY_LOCAL_MACHINE\\Software\\Kolvane\\Vesk\\Quellarin\\Diagnostics]\r\n";
 
+// A file that cannot be parsed is never written: the load uses the starting
+// values. One that parses gives its values, however odd their text.
 INSTANTIATE_TEST_SUITE_P(
     Stores, ReliabilityStoreFile,
     ::testing::Values(
-        StoreCase{"Garbage", std::string(kGarbage, sizeof kGarbage - 1), true},
-        StoreCase{"CutInAValue", kFormat + kKey + "\"Trace Level\"=\"verb", false},
-        StoreCase{"CutInAHeader", kFormat + "[HKEY_LOCAL_MACHINE\\Software\\Kol", false},
-        StoreCase{"HugeValue", kFormat + kKey + "\"Trace Modules\"=\"" + std::string(1 << 20, 'a') + "\"\r\n", false},
-        StoreCase{"NonAsciiAndSeparators",
-                  kFormat + kKey + "\"Trace Modules\"=\"Z\xC3\xBCrich,\\\"q\\\" \\\\ \xFF\xFE;[x]\"\r\n" +
+        StoreCase{"Garbage", std::string(kGarbage, sizeof kGarbage - 1), true, "all", 0},
+        StoreCase{"CutInAValue", kFormat + kKey + "\"Trace Level\"=\"verb", true, "all", 0},
+        StoreCase{"CutInAHeader", kFormat + "[HKEY_LOCAL_MACHINE\\Software\\Kol", true, "all", 0},
+        // A value too long to read counts as missing: its default is written over it.
+        StoreCase{"HugeValue", kFormat + kKey + "\"Trace Modules\"=\"" + std::string(1 << 20, 'a') + "\"\r\n", false,
+                  "all", 0},
+        StoreCase{"NonAsciiEscapesAndSeparators",
+                  kFormat + kKey + "\"Trace Modules\"=\"Z\xC3\xBCrich,\\\"q\\\" \\\\ ;[x]\"\r\n" +
                       "\"Trace Level\"=\"\xE2\x80\x8Bverbose\"\r\n",
-                  false}),
+                  false, "Z\xC3\xBCrich,\"q\" \\ ;[x]", 0},
+        StoreCase{"InvalidUtf8", kFormat + kKey + "\"Trace Modules\"=\"a\xFF\xFE\"\r\n", true, "all", 0}),
     [](const ::testing::TestParamInfo<StoreCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
