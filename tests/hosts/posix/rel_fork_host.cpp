@@ -2,8 +2,9 @@
 //   rel_fork_host once: traces, forks one child that traces lines of its own,
 //     then traces again; both print their process id and trace file.
 //   rel_fork_host storm N: 8 threads make their first trace calls and keep
-//     tracing while main forks N children; each child traces one line and
-//     exits. Prints how many children ended normally.
+//     tracing while main forks N children, the first while a first call
+//     holds the trace mutex; each child traces one line and exits. Prints
+//     how many children ended normally and how many forks met the load.
 // Every child arms an alarm first, so a deadlocked child dies of SIGALRM.
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,8 +66,20 @@ int Storm(int children) {
         });
     }
     std::fflush(stdout);
-    int ok = 0;
+    // The first fork comes while a tracer's first call loads the settings
+    // (the level no longer 123, the state still "not loaded": that call holds
+    // the trace mutex).
+    auto loading = [] {
+        return __atomic_load_n(&DConfig.state, __ATOMIC_ACQUIRE) == ZURUREDU_STATE_NOT_LOADED &&
+               __atomic_load_n(&DConfig.level, __ATOMIC_RELAXED) != 123;
+    };
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!loading() && __atomic_load_n(&DConfig.state, __ATOMIC_ACQUIRE) == ZURUREDU_STATE_NOT_LOADED &&
+           std::chrono::steady_clock::now() < giveUp) {
+    }
+    int ok = 0, whileLoading = 0;
     for (int i = 0; i < children; ++i) {
+        if (loading()) ++whileLoading;
         pid_t child = fork();
         if (child == 0) {
             alarm(kChildAlarmSeconds);
@@ -78,7 +91,7 @@ int Storm(int children) {
     g_stop.store(true);
     for (std::thread& t : tracers) t.join();
     PrintIdentity("parent");
-    std::printf("result childrenOk=%d of %d\n", ok, children);
+    std::printf("result childrenOk=%d of %d forksWhileLoading=%d\n", ok, children, whileLoading);
     return 0;
 }
 }  // namespace

@@ -183,6 +183,7 @@ TEST_F(ReliabilityProcess, ForksDuringTheFirstLoadAndWhileThreadsTraceNeverDeadl
     ASSERT_EQ(host.exitCode, 0) << host.err;
     auto who = Identities(host.out);
     EXPECT_EQ(who["result"]["childrenOk"], std::to_string(children)) << host.out;
+    EXPECT_GE(std::stoi(who["result"]["forksWhileLoading"]), 1) << "no fork met the trace mutex held" << host.out;
     const unsigned long parentPid = std::stoul(who["parent"]["pid"]);
     // Every child: a file of its own with its one line under its own id.
     int childFiles = 0;
