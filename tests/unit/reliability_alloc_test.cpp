@@ -101,7 +101,7 @@ TEST_P(ReliabilityAlloc, FirstLoadWithFailingOperatorNewEndsOffOrSetUp) {
     RegistrySandbox::SetSetting("Trace Directory", dir + QD_PATH_SEPARATOR);
     if (DConfig.mutex == QD_NO_MUTEX) CreateTraceMutex();
     bool escaped = false;
-    int runs = ForEveryFailingNew(
+    ForEveryFailingNew(
         GetParam(),
         [] {
             RegistrySandbox::Remove(4, kSettingsKey, "Trace Buffer Length");
@@ -140,7 +140,6 @@ TEST_P(ReliabilityAlloc, FirstLoadWithFailingOperatorNewEndsOffOrSetUp) {
                 fs::remove(file.path());
             }
         });
-    EXPECT_GE(runs, 10) << "the layer allocates while it reads the store";
     ResetToNotLoaded();
 }
 

@@ -184,6 +184,18 @@ TEST_F(SettingsLoader, SetUpFailuresAreReportedWithTheirMessages) {
     ResetTraceFailureSessionCache(nullptr);
 }
 
+// A value whose text has no narrow form (an unpaired surrogate) counts as
+// missing: its default is written over it.
+TEST_F(SettingsLoader, UnconvertibleValueCountsAsMissing) {
+    SetInstallData();
+    const char16_t text[] = u"NET\xD800";
+    ASSERT_EQ(QDRegistrySetValue(4, Wide(kSettingsKey).c_str(), u"Trace Modules", QD_REG_STRING, text, sizeof text),
+              0u);
+    LoadTraceConfig();
+    EXPECT_STREQ(DConfig.modules, "all");
+    EXPECT_EQ(RegistrySandbox::GetSetting("Trace Modules"), "all");
+}
+
 TEST_F(SettingsLoader, TooLongValueIsOverwrittenByItsDefault) {
     SetInstallData();
     RegistrySandbox::SetSetting("Trace Modules", std::string(200, 'm'));
