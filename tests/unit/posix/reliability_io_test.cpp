@@ -192,6 +192,7 @@ TEST_P(ReliabilityIo, SettingsLoadEndsSetUpOrOffWithAWholeStore) {
                                                            : std::vector<std::string>{derivedTraceDir}},
             {"Trace Buffer Length", {"32"}},
         };
+        int descriptors = 0;
         int runs = ForEveryFailurePoint(
             Call(), EveryLater(),
             [&] {
@@ -200,6 +201,7 @@ TEST_P(ReliabilityIo, SettingsLoadEndsSetUpOrOffWithAWholeStore) {
                 if (c.traceDirectoryConfigured) RegistrySandbox::SetSetting("Trace Directory", traceDir);
                 ResetEventLog();
                 ResetToNotLoaded();
+                descriptors = OpenDescriptorCount();
             },
             [] { LoadTraceConfig(); },
             [&](bool met) {
@@ -207,6 +209,7 @@ TEST_P(ReliabilityIo, SettingsLoadEndsSetUpOrOffWithAWholeStore) {
                 const uint32_t level = DConfig.level;
                 const std::string traceFile = DConfig.traceFile;
                 ResetToNotLoaded();  // closes a file the load left open
+                EXPECT_EQ(OpenDescriptorCount(), descriptors) << "a descriptor outlived the load";
                 ExpectWholeStore();
                 for (const auto& setting : allowed) {
                     std::optional<std::string> value = RegistrySandbox::GetSetting(setting.first);

@@ -245,7 +245,19 @@ TEST(ReliabilityStore, TwentyProcessesStartingTogetherOnAnEmptyStoreWriteEachDef
     for (int i = 0; i < processes; ++i) {
         starters.emplace_back([&, i] { results[i] = RunChild("rel_gate_host", {gate}); });
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let them reach the gate
+    // The gate opens once every process waits at it.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto waiting = [&] {
+        int n = 0;
+        for (const auto& entry : fs::directory_iterator(sandbox.scratch().path())) {
+            n += entry.path().filename().string().rfind("go.ready-", 0) == 0;
+        }
+        return n;
+    };
+    while (waiting() < processes && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(waiting(), processes) << "not every process reached the gate";
     WriteWholeFile(gate, "");
     for (std::thread& t : starters) t.join();
     for (const ChildResult& r : results) EXPECT_EQ(r.exitCode, 0) << r.err;
