@@ -214,22 +214,46 @@ TEST_F(ReliabilityProcess, SixtyFourThreadsDuringASlowFirstLoadLoseNoLine) {
     ASSERT_EQ(host.exitCode, 0) << host.err;
     std::string traceFile = host.out.substr(host.out.find("traceFile=") + 10);
     traceFile.erase(traceFile.find('\n'));
-    std::map<std::string, int> kinds;
+    // Per thread its lines in order; per byte value its dump rows, whole.
+    const std::regex lineMessage(R"(thread (\d{3}) line (\d{5}) payload-payload-payload-payload)");
+    auto row = [](int value, int count) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", value);
+        std::string column;
+        for (int j = 0; j < 16; ++j) {
+            column += j < count ? std::string(hex) + " " : "   ";
+            if (j == 7) column += "- ";
+        }
+        const char shown = value >= 0x20 && value <= 0x7E ? static_cast<char>(value) : '.';
+        return "\t" + column + " | " + std::string(count, shown) + std::string(16 - count, ' ');
+    };
+    std::map<int, int> nextLine;
+    std::map<std::string, int> rows, kinds;
     for (const ParsedLine& p : ParsedTraceFile(traceFile)) {
+        std::smatch m;
         if (p.module != "HOST") {
             ++kinds["banner"];
-        } else if (p.message.rfind("thread ", 0) == 0) {
+        } else if (std::regex_match(p.message, m, lineMessage)) {
             ++kinds["line"];
+            EXPECT_EQ(std::stoi(m[2].str()), nextLine[std::stoi(m[1].str())]++) << p.message;
         } else if (p.message.rfind("dump @ ", 0) == 0) {
             ++kinds["title"];
         } else {
             ++kinds["row"];
+            ++rows[p.message];
         }
     }
     EXPECT_EQ(kinds, (std::map<std::string, int>{{"banner", 1},
                                                  {"line", threads * perThread},
                                                  {"title", threads * perThread},
                                                  {"row", 2 * threads * perThread}}));
+    std::map<std::string, int> expectedRows;
+    for (int t = 0; t < threads; ++t) {
+        expectedRows[row(t, 16)] = perThread;
+        expectedRows[row(t, 4)] = perThread;
+        EXPECT_EQ(nextLine[t], perThread) << "thread " << t;
+    }
+    EXPECT_EQ(rows, expectedRows);
 }
 
 TEST(ReliabilityStore, TwentyProcessesStartingTogetherOnAnEmptyStoreWriteEachDefaultOnce) {
