@@ -49,4 +49,37 @@ TEST(SettingsStoreFile, NonStringValuesAreReplacedAndTheRestSurvives) {
     DConfig.mutex = mutex;
 }
 
+// The store of an empty settings key after one load: exactly the six
+// defaults, each with its whole text, in the order they were read.
+TEST(SettingsStoreFile, AnEmptyKeyGetsExactlyTheSixDefaults) {
+    if (DConfig.mutex == QD_NO_MUTEX) CreateTraceMutex();
+    const DConfigRecord saved = DConfig;
+    RegistrySandbox sandbox;
+    const std::string store = std::string(std::getenv("QD_REGISTRY_DIR")) + "/machine.reg";
+    const std::string install = sandbox.scratch().file("install");
+    const std::string head =
+        "Windows Registry Editor Version 5.00\n"
+        "\n"
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kolvane\\Vesk\\InstallInfo\\Client]\n"
+        "\"InstallData\"=\"" + install + "\"\n";
+    WriteWholeFile(store, head);
+    ResetToNotLoaded();
+    LoadTraceConfig();
+    EXPECT_EQ(DConfig.state, ZURUREDU_STATE_SET_UP);
+    EXPECT_EQ(DConfig.level, 0u);
+    EXPECT_EQ(ReadWholeFile(store), head +
+                                        "\n"
+                                        "[HKEY_LOCAL_MACHINE\\Software\\Kolvane\\Vesk\\Quellarin\\Diagnostics]\n"
+                                        "\"Trace with OutputDebugString\"=\"no\"\n"
+                                        "\"Trace Level\"=\"none\"\n"
+                                        "\"Trace Modules\"=\"all\"\n"
+                                        "\"Trace Append\"=\"yes\"\n"
+                                        "\"Trace Directory\"=\"" + install + "/logs/\"\n"
+                                        "\"Trace Buffer Length\"=\"32\"\n");
+    ResetToNotLoaded();
+    const QDMutexHandle mutex = DConfig.mutex;
+    DConfig = saved;
+    DConfig.mutex = mutex;
+}
+
 }  // namespace
