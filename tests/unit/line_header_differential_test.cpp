@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "trace/dconfig.h"
 #include "trace/line_header.h"
 
 namespace {
@@ -69,8 +70,10 @@ public:
         return storage;
     }
 
-private:
+    // Any value below `count`.
     unsigned Pick(unsigned count) { return static_cast<unsigned>(Pick64(count)); }
+
+private:
     uint64_t Pick64(uint64_t count) { return std::uniform_int_distribution<uint64_t>(0, count - 1)(random_); }
     std::mt19937_64 random_;
 };
@@ -98,6 +101,45 @@ TEST(TraceHeaderDifferential, WidestFieldsFillTheBoundExactly) {
     const std::string header = Formatted(widest, 4294967295u, 4294967295u, "ABCDEFGHIJKLMNOPQRST");
     EXPECT_EQ(header, Reference(widest, 4294967295u, 4294967295u, "ABCDEFGHIJKLMNOPQRST"));
     EXPECT_EQ(header.size(), kMaxTraceHeaderLength);
+}
+
+QDLocalTime g_scriptedTime;
+uint32_t g_scriptedThreadId = 0;
+QDStatus ScriptedClock(QDLocalTime* t) {
+    *t = g_scriptedTime;
+    return QD_OK;
+}
+uint32_t ScriptedThreadId() { return g_scriptedThreadId; }
+
+// The trace path keeps a thread's time-to-the-second and ids pieces: over
+// clock readings in runs within a second, new seconds, jumps to any field
+// values, and changing process and thread ids, it gives exactly the header
+// the whole formatting gives.
+TEST(TraceHeaderDifferential, KeptPiecesGiveTheWholeHeader) {
+    const uint32_t savedPid = DConfig.pid;
+    SetTraceHeaderSources(&ScriptedClock, &ScriptedThreadId);
+    FieldValues values(20261222);
+    QDLocalTime t = {2026, 12, 2, 22, 18, 57, 32, 0};
+    for (int i = 0; i < kCases / 10; ++i) {
+        uint16_t* const fields[] = {&t.year, &t.month, &t.day, &t.hour, &t.minute, &t.second};
+        switch (values.Pick(8)) {
+            case 0: t.second = static_cast<uint16_t>((t.second + 1) % 60); break;
+            case 1: *fields[values.Pick(6)] = values.Small(); break;  // one field jumps
+            case 2: DConfig.pid = values.Id(); break;
+            case 3: g_scriptedThreadId = values.Id(); break;
+            default: break;  // the same second
+        }
+        t.milliseconds = values.Pick(4) == 0 ? values.Small() : static_cast<uint16_t>(values.Pick(1000));
+        g_scriptedTime = t;
+        char storage[21];
+        const char* module = values.Module(storage);
+        char now[kMaxTraceHeaderLength + 1];
+        const size_t n = FormatTraceHeaderNow(now, module);
+        ASSERT_EQ(now[n], 0) << "case " << i;
+        ASSERT_EQ(std::string(now, n), Reference(t, DConfig.pid, g_scriptedThreadId, module)) << "case " << i;
+    }
+    SetTraceHeaderSources(nullptr, nullptr);
+    DConfig.pid = savedPid;
 }
 
 }  // namespace
