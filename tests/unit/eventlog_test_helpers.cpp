@@ -35,6 +35,17 @@ std::u16string Wide(const std::string& utf8) {
     return out;
 }
 
+int SessionZeroQuery(uint32_t, uint32_t* session) {
+    *session = 0;
+    return 1;
+}
+
+std::u16string FromNarrow(const std::string& narrow) {
+    std::vector<char16_t> wide(narrow.size() + 1);
+    QDAnsiToUnicode(wide.data(), narrow.c_str(), static_cast<uint32_t>(wide.size() * 2));
+    return wide.data();
+}
+
 std::u16string Text(const qd::String& s) { return std::u16string(s.getData(), s.getLength()); }
 
 qd::Reference<qd::log::ILogEntry> MakeEntry(

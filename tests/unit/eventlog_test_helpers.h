@@ -75,6 +75,14 @@ extern const std::string kEventLogHeader;
 // The event log file inside a registry sandbox's log directory.
 std::string LogFileIn(const std::string& logDir);
 
+// A session query (for ResetTraceFailureSessionCache) that answers session 0:
+// every set-up failure of this process reaches the event log.
+int SessionZeroQuery(uint32_t pid, uint32_t* session);
+
+// Narrow text of the platform's code page (UTF-8 on Linux, ANSI on Windows)
+// as UTF-16, the way the library converts it.
+std::u16string FromNarrow(const std::string& narrow);
+
 // Open file descriptors of this process; -1 where that cannot be counted,
 // 0 on Windows (not counted there).
 int OpenDescriptorCount();

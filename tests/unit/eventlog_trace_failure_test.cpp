@@ -29,17 +29,6 @@ int CountingSessionQuery(uint32_t pid, uint32_t* session) {
     return sessionQueryResult;
 }
 
-int SessionZero(uint32_t, uint32_t* session) {
-    *session = 0;
-    return 1;
-}
-
-std::u16string Converted(const std::string& narrow) {
-    std::vector<char16_t> wide(narrow.size() + 1);
-    QDAnsiToUnicode(wide.data(), narrow.c_str(), static_cast<uint32_t>(wide.size() * 2));
-    return wide.data();
-}
-
 const size_t kHeaderSize = 269;
 
 class EventlogTraceFailure : public ::testing::Test {
@@ -100,7 +89,7 @@ TEST_F(EventlogTraceFailure, NamesAndMessagesAreCutToTheirBuffers) {
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], Expected(lines[0], std::u16string(259, u'n'), std::u16string(999, u'm')));
     EXPECT_EQ(lines[1], Expected(lines[1], std::u16string(10, u' '), u"empty name"));
-    std::u16string shown = Converted(accented);
+    std::u16string shown = FromNarrow(accented);
     EXPECT_EQ(lines[2], Expected(lines[2], shown + std::u16string(10 - shown.size(), u' '), shown));
 }
 
@@ -111,7 +100,7 @@ const int kRacers = 20;
 TEST(EventlogTraceFailureHelper, ReportAtTheGate) {
     if (!InHelperRun()) GTEST_SKIP() << "helper of TwentyProcessesWriteOneHeaderAndWholeLines";
     std::string gate = std::getenv(kGateVariable);
-    ResetTraceFailureSessionCache(SessionZero);
+    ResetTraceFailureSessionCache(SessionZeroQuery);
     std::string pid = std::to_string(qdsys::GetCurrentProcessId());
     WriteWholeFile(gate + QD_PATH_SEPARATOR + "ready-" + pid, pid);
     auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);

@@ -48,6 +48,24 @@ int ForEveryFailurePoint(bool everyLater, Operation operation, Check check) {
 
 class ReliabilityAlloc : public ::testing::TestWithParam<bool> {};
 
+// The trace directory after one load, emptied for the next: a load that set
+// up left its file with the whole banner, one that failed wrote nothing.
+void ExpectTraceFilesOfTheLoad(const std::string& dir, bool setUp) {
+    for (const auto& file : fs::directory_iterator(dir)) {
+        const std::string bytes = ReadWholeFile(file.path().string());
+        if (setUp) {
+            std::vector<std::string> lines = TraceFileLines(bytes);
+            EXPECT_EQ(lines.size(), 1u) << bytes;
+            if (!lines.empty()) {
+                EXPECT_NE(lines[0].find("Inited ZURUREDU DConfig level=99"), std::string::npos);
+            }
+        } else {
+            EXPECT_EQ(bytes, "") << "a load that failed wrote to " << file.path();
+        }
+        fs::remove(file.path());
+    }
+}
+
 TEST_P(ReliabilityAlloc, FirstLoadEndsOffOrSetUpWithAWholeFile) {
     RegistrySandbox sandbox;
     const std::string dir = sandbox.scratch().file("trace");
@@ -71,17 +89,7 @@ TEST_P(ReliabilityAlloc, FirstLoadEndsOffOrSetUpWithAWholeFile) {
             }
             const bool setUp = DConfig.state == ZURUREDU_STATE_SET_UP;
             ResetToNotLoaded();  // closes a file the load left open
-            for (const auto& file : fs::directory_iterator(dir)) {
-                const std::string bytes = ReadWholeFile(file.path().string());
-                if (setUp) {
-                    std::vector<std::string> lines = TraceFileLines(bytes);
-                    ASSERT_EQ(lines.size(), 1u) << bytes;
-                    EXPECT_NE(lines[0].find("Inited ZURUREDU DConfig level=99"), std::string::npos);
-                } else {
-                    EXPECT_EQ(bytes, "") << "a load that failed wrote to " << file.path();
-                }
-                fs::remove(file.path());
-            }
+            ExpectTraceFilesOfTheLoad(dir, setUp);
         });
     EXPECT_GE(runs, 3) << "the key record and the file buffer are both heap blocks";
     ResetToNotLoaded();
@@ -128,17 +136,7 @@ TEST_P(ReliabilityAlloc, FirstLoadWithFailingOperatorNewEndsOffOrSetUp) {
             const bool setUp = DConfig.state == ZURUREDU_STATE_SET_UP;
             LoadTraceConfig();  // returns at once: the mutex is free and the load is done
             ResetToNotLoaded();
-            for (const auto& file : fs::directory_iterator(dir)) {
-                const std::string bytes = ReadWholeFile(file.path().string());
-                if (setUp) {
-                    std::vector<std::string> lines = TraceFileLines(bytes);
-                    ASSERT_EQ(lines.size(), 1u) << bytes;
-                    EXPECT_NE(lines[0].find("Inited ZURUREDU DConfig level=99"), std::string::npos);
-                } else {
-                    EXPECT_EQ(bytes, "") << "a load that failed wrote to " << file.path();
-                }
-                fs::remove(file.path());
-            }
+            ExpectTraceFilesOfTheLoad(dir, setUp);
         });
     ResetToNotLoaded();
 }

@@ -23,11 +23,6 @@
 
 namespace {
 
-int SessionZero(uint32_t, uint32_t* session) {
-    *session = 0;
-    return 1;
-}
-
 class ReliabilityEventlogAlloc : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
@@ -84,7 +79,7 @@ TEST_P(ReliabilityEventlogAlloc, TraceFailureReportIsWholeOrAbsent) {
         GetParam(),
         [&] {
             ResetEventLog();
-            ResetTraceFailureSessionCache(SessionZero);
+            ResetTraceFailureSessionCache(SessionZeroQuery);
         },
         [&] {
             try {

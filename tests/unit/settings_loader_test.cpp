@@ -113,17 +113,6 @@ TEST_F(SettingsLoader, ValuesGiveTheRecord) {
     EXPECT_EQ(RegistrySandbox::GetSetting("Trace Modules"), std::nullopt);
 }
 
-int SessionZero(uint32_t, uint32_t* session) {
-    *session = 0;
-    return 1;
-}
-
-std::u16string Wide(const std::string& narrow) {
-    std::vector<char16_t> wide(narrow.size() + 1);
-    QDAnsiToUnicode(wide.data(), narrow.c_str(), static_cast<uint32_t>(wide.size() * 2));
-    return wide.data();
-}
-
 std::string RegexEscaped(const std::string& text) {
     static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
     return std::regex_replace(text, special, R"(\$&)");
@@ -133,7 +122,7 @@ std::string RegexEscaped(const std::string& text) {
 // 0) as one line each with their message; with a log that cannot be written
 // the load ends just the same.
 TEST_F(SettingsLoader, SetUpFailuresAreReportedWithTheirMessages) {
-    ResetTraceFailureSessionCache(SessionZero);
+    ResetTraceFailureSessionCache(SessionZeroQuery);
     char processName[260] = {0};
     QDProcessGetName(QDProcessGetID(), processName, sizeof processName);
     const std::string missingDir = sandbox_.scratch().file("missing") + Sep();
@@ -175,7 +164,7 @@ TEST_F(SettingsLoader, SetUpFailuresAreReportedWithTheirMessages) {
                 const std::string& line = lines[0];
                 const std::string message = line.size() > 93 ? line.substr(91, line.size() - 93) : "";
                 EXPECT_TRUE(std::regex_match(message, std::regex(c.message))) << message;
-                EXPECT_EQ(line, ExpectedLine({LeadingTimestamp(line), Wide(processName), u"E     ", Wide(message)},
+                EXPECT_EQ(line, ExpectedLine({LeadingTimestamp(line), FromNarrow(processName), u"E     ", FromNarrow(message)},
                                              OwnExecutableName()));
             }
             for (const auto& setting : c.settings) RegistrySandbox::Remove(4, kSettingsKey, setting.first);
@@ -189,7 +178,7 @@ TEST_F(SettingsLoader, SetUpFailuresAreReportedWithTheirMessages) {
 TEST_F(SettingsLoader, UnconvertibleValueCountsAsMissing) {
     SetInstallData();
     const char16_t text[] = u"NET\xD800";
-    ASSERT_EQ(QDRegistrySetValue(4, Wide(kSettingsKey).c_str(), u"Trace Modules", QD_REG_STRING, text, sizeof text),
+    ASSERT_EQ(QDRegistrySetValue(4, FromNarrow(kSettingsKey).c_str(), u"Trace Modules", QD_REG_STRING, text, sizeof text),
               0u);
     LoadTraceConfig();
     EXPECT_STREQ(DConfig.modules, "all");

@@ -99,18 +99,13 @@ int ForEveryFailurePoint(const FailingCall& call, bool everyLater, Prepare prepa
     return 0;
 }
 
-int SessionZero(uint32_t, uint32_t* session) {
-    *session = 0;
-    return 1;
-}
-
 class ReliabilityIo : public ::testing::TestWithParam<std::tuple<size_t, bool>> {
 protected:
     void SetUp() override {
         saved_ = DConfig;
         if (DConfig.mutex == QD_NO_MUTEX) CreateTraceMutex();
         ResetToNotLoaded();
-        ResetTraceFailureSessionCache(SessionZero);  // every set-up failure reaches the event log
+        ResetTraceFailureSessionCache(SessionZeroQuery);  // every set-up failure reaches the event log
         // Installation data inside the sandbox: a log directory that cannot be
         // read is derived there, never in the system's log directory.
         RegistrySandbox::Set(4, kClientInstallKey, "InstallData", InstallData());
