@@ -1,6 +1,55 @@
 #include "trace/module_filter.h"
 
-#include "trace/dconfig.h"
+#include <cstring>
+
 #include "trace/setting_text.h"
 
-bool TraceModulePasses(const char* module) { return ModuleListAdmits(DConfig.modules, module); }
+ModuleListMemo moduleListMemo;
+
+namespace {
+uint32_t memoWriter;  // 1 while a thread rewrites the memo
+
+// Release stores: a reader that sees one also sees the odd `sequence` before it.
+template <typename T>
+void MemoStore(T& field, T value) {
+    __atomic_store_n(&field, value, __ATOMIC_RELEASE);
+}
+
+// Rewrites the memo with the live list. A thread that finds another one at it
+// leaves the memo alone; so does a list without a terminator in the field.
+void RememberLiveList() {
+    if (__atomic_exchange_n(&memoWriter, 1u, __ATOMIC_ACQUIRE) != 0) return;
+    uint32_t words[ModuleListMemo::kWords];
+    char text[sizeof DConfig.modules];
+    for (unsigned i = 0; i < ModuleListMemo::kWords; ++i) {
+        words[i] = LiveModuleListWord(i);
+        std::memcpy(text + i * sizeof words[i], &words[i], sizeof words[i]);
+        const char* wordText = text + i * sizeof words[i];
+        const void* end = std::memchr(wordText, 0, sizeof words[i]);
+        if (!end) continue;
+        unsigned char maskBytes[sizeof(uint32_t)] = {};
+        std::memset(maskBytes, 0xFF, static_cast<size_t>(static_cast<const char*>(end) - wordText) + 1);
+        uint32_t mask;
+        std::memcpy(&mask, maskBytes, sizeof mask);
+        words[i] &= mask;
+        const ModuleListSummary summary = SummarizeModuleList(text);
+
+        ModuleListMemo& memo = moduleListMemo;
+        const uint32_t sequence = MemoLoad(memo.sequence);
+        __atomic_store_n(&memo.sequence, sequence + 1, __ATOMIC_RELAXED);
+        MemoStore(memo.count, i + 1);
+        MemoStore(memo.lastMask, mask);
+        MemoStore(memo.admitsAll, static_cast<uint32_t>(summary.admitsAll));
+        for (unsigned k = 0; k < 8; ++k) MemoStore(memo.initials[k], summary.initials[k]);
+        for (unsigned k = 0; k <= i; ++k) MemoStore(memo.words[k], words[k]);
+        __atomic_store_n(&memo.sequence, sequence + 2, __ATOMIC_RELEASE);
+        break;
+    }
+    __atomic_store_n(&memoWriter, 0u, __ATOMIC_RELEASE);
+}
+}  // namespace
+
+bool ScanModuleList(const char* module) {
+    RememberLiveList();
+    return ModuleListAdmits(DConfig.modules, module);
+}

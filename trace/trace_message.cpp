@@ -10,13 +10,13 @@
 
 namespace {
 constexpr size_t kLineBufferSize = 400;  // a line is at most 399 characters
-}
 
-extern "C" int vDebugMessage(const char* module, uint32_t level, const char* format, va_list args) {
-    if (TraceState() == ZURUREDU_STATE_NOT_LOADED) LoadTraceConfig();
-    if (!TraceGatesPass(module, level)) return 0;
+
+// Formats and writes one line of a call that has passed the gates. Kept out
+// of line so that a refused call pays for no stack frame of a line.
+__attribute__((noinline)) void WriteTraceLine(const char* module, const char* format, va_list args) {
     TraceCallScope call;
-    if (!call.open()) return 0;
+    if (!call.open()) return;
 
     char line[kLineBufferSize];
     size_t h = FormatTraceHeaderNow(line, module);
@@ -34,16 +34,23 @@ extern "C" int vDebugMessage(const char* module, uint32_t level, const char* for
         line[end] = 0;
     }
     TraceSinkWrite(line, end);
+}
+}  // namespace
+
+extern "C" int vDebugMessage(const char* module, uint32_t level, const char* format, va_list args) {
+    if (TraceState() == ZURUREDU_STATE_NOT_LOADED) LoadTraceConfig();
+    if (TraceGatesPass(module, level)) WriteTraceLine(module, format, args);
     return 0;
 }
 
 extern "C" int DebugMessage(const char* module, uint32_t level, const char* format, ...) {
-    // The common filtered call, answered before the argument list is set up;
-    // vDebugMessage would refuse it the same way.
-    if (TraceState() == ZURUREDU_STATE_SET_UP && !TraceLevelPasses(level)) return 0;
+    // Every gate is passed before the argument list is set up; vDebugMessage
+    // applies the same gates.
+    if (TraceState() == ZURUREDU_STATE_NOT_LOADED) LoadTraceConfig();
+    if (!TraceGatesPass(module, level)) return 0;
     va_list args;
     va_start(args, format);
-    int result = vDebugMessage(module, level, format, args);
+    WriteTraceLine(module, format, args);
     va_end(args);
-    return result;
+    return 0;
 }

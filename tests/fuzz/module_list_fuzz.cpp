@@ -1,10 +1,12 @@
-// ModuleListAdmits with any list and any module name: the input up to its
-// first null is the list, the rest the name.
+// ModuleListAdmits and the gate on DConfig.modules with any list and any
+// module name: the input up to its first null is the list, the rest the name.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "trace/dconfig.h"
+#include "trace/module_filter.h"
 #include "trace/setting_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -20,6 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!module.empty() && module.find_first_of(" ,\t\n") == std::string::npos &&
         !ModuleListAdmits((module + "," + list).c_str(), module.c_str())) {
         std::abort();
+    }
+    // The gate on DConfig.modules, which remembers the list of the last input
+    // (and keeps that input's tail behind a shorter list), decides the same.
+    if (list.size() < sizeof DConfig.modules) {
+        std::memcpy(DConfig.modules, list.c_str(), list.size() + 1);
+        if (TraceModulePasses(module.c_str()) != admitted) std::abort();
     }
     ModuleListAdmits(list.c_str(), nullptr);
     (void)admitted;

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "trace/dconfig.h"
 #include "trace/module_filter.h"
@@ -57,6 +61,69 @@ TEST(ModuleFilter, ReadsDConfigAndLeavesItUnchanged) {
         EXPECT_FALSE(TraceModulePasses("UI"));
     }
     EXPECT_STREQ(DConfig.modules, "NET, DB,AUTH");
+    std::memcpy(DConfig.modules, saved, sizeof saved);
+}
+
+// Each thread remembers the last list it saw; the host may rewrite the list
+// between any two calls (a byte in the middle, a shorter text over a longer
+// one, bytes after the terminator), and the filter must follow every change.
+TEST(ModuleFilter, FollowsEveryRewriteOfTheList) {
+    char saved[sizeof DConfig.modules];
+    std::memcpy(saved, DConfig.modules, sizeof saved);
+    std::mt19937 random(20261223);
+    const char alphabet[] = "aAbBnN*l, \t\n";
+    auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+    auto randomText = [&](size_t maxLength) {
+        std::string text(pick(maxLength + 1), ' ');
+        for (char& c : text) c = alphabet[pick(sizeof alphabet - 1)];
+        return text;
+    };
+    const char* const fixedNames[] = {nullptr, "", "a", "all", "NET", "*"};
+    for (int round = 0; round < 200000; ++round) {
+        switch (pick(4)) {
+            case 0:  // a new list over the old one: its tail stays behind the terminator
+                std::strcpy(DConfig.modules, randomText(12).c_str());
+                break;
+            case 1:  // one byte anywhere in the field, the terminator included
+                DConfig.modules[pick(16)] = alphabet[pick(sizeof alphabet)];
+                break;
+            default:  // the list unchanged
+                break;
+        }
+        DConfig.modules[sizeof DConfig.modules - 1] = 0;
+        const std::string name = randomText(4);
+        const char* module = pick(8) == 0 ? fixedNames[pick(6)] : name.c_str();
+        ASSERT_EQ(TraceModulePasses(module), ModuleListAdmits(DConfig.modules, module))
+            << "list [" << DConfig.modules << "] module [" << (module ? module : "(null)") << "] round " << round;
+    }
+    std::memcpy(DConfig.modules, saved, sizeof saved);
+}
+
+// The threads of a process share what the filter remembers of the list:
+// after each rewrite several threads find it stale at once, one of them
+// rewrites it, and every thread's answers stay those of the new list.
+TEST(ModuleFilter, ThreadsFindingTheListChangedTogetherAnswerForTheNewList) {
+    char saved[sizeof DConfig.modules];
+    std::memcpy(saved, DConfig.modules, sizeof saved);
+    const char* const lists[] = {"NET, DB,AUTH", "all", "ui", "", "*x", "db net, UI,AUTH2,\tstorage"};
+    const char* const names[] = {"NET", "db", "auth", "AUTH2", "ui", "x", "", nullptr, "Storage", "n"};
+    constexpr int kThreads = 8;
+    for (int round = 0; round < 120; ++round) {
+        const char* list = lists[round % (sizeof lists / sizeof *lists)];
+        std::strcpy(DConfig.modules, list);
+        std::vector<int> wrong(kThreads, 0);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                for (int call = 0; call < 200; ++call) {
+                    const char* name = names[(call + t) % (sizeof names / sizeof *names)];
+                    if (TraceModulePasses(name) != ModuleListAdmits(list, name)) ++wrong[t];
+                }
+            });
+        }
+        for (auto& thread : threads) thread.join();
+        for (int t = 0; t < kThreads; ++t) ASSERT_EQ(wrong[t], 0) << "list [" << list << "] thread " << t;
+    }
     std::memcpy(DConfig.modules, saved, sizeof saved);
 }
 
