@@ -4,6 +4,7 @@
 
 #include "platform/qd_platform.h"
 #include "trace/dconfig.h"
+#include "trace/module_filter.h"
 #include "trace/trace_alloc.h"
 #include "trace/trace_sink.h"
 
@@ -39,6 +40,7 @@ void TraceForkChildReset() {
     TraceFree(traceStreamBuffer);  // its stream is closed by now
     traceStreamBuffer = nullptr;
     TraceSinkForgetWriters();
+    ForgetModuleListMemo();
     const QDMutexHandle mutex = DConfig.mutex;
     std::memset(&DConfig, 0, sizeof DConfig);
     DConfig.level = kLevelNotLoaded;

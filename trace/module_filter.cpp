@@ -53,3 +53,9 @@ bool ScanModuleList(const char* module) {
     RememberLiveList();
     return ModuleListAdmits(DConfig.modules, module);
 }
+
+void ForgetModuleListMemo() {
+    MemoStore(moduleListMemo.count, 0u);
+    MemoStore(moduleListMemo.sequence, 0u);
+    __atomic_store_n(&memoWriter, 0u, __ATOMIC_RELEASE);
+}

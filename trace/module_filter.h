@@ -62,6 +62,10 @@ inline int ModuleMemoDecision(const char* module) {
 // scans it.
 bool ScanModuleList(const char* module);
 
+// Forgets the memo and who was writing it (the child of a fork, where that
+// thread does not exist: otherwise every call there would scan the list).
+void ForgetModuleListMemo();
+
 // Splits DConfig.modules at runs of " ,\t\n". True when the first entry starts
 // with '*' or is "all" (any case), or when an entry equals `module` ignoring
 // case. An empty list admits nothing; a null module is taken as "".
