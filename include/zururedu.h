@@ -79,25 +79,23 @@ ZURUREDU_API int debug_dump_buffer(const char *module, uint32_t level, const cha
 #endif
 
 /* The recommended way to trace a line: the level gate runs inline in front of
- * the call, so a refused line costs two loads and a comparison, and neither
- * `module` nor the format arguments are evaluated. The call is made when the
- * settings are not loaded yet (it loads them) or when `level` passes the
- * configured level; DebugMessage then applies every gate itself.
+ * the call, so a refused line costs one load and a comparison, and neither
+ * `module` nor the format arguments are evaluated. The call is made when
+ * `level` passes DConfig.level. Before the settings are loaded that field
+ * holds 123, above every level, so the first call is made and loads them;
+ * while they load it holds 123 or the loaded level, never a smaller one.
+ * DebugMessage then applies every gate itself.
  *   ZURUREDU_TRACE("NETWORK", ZURUREDU_LEVEL_INFO, "sent %d bytes", n); */
 #if defined(__GNUC__)
 #  define ZURUREDU_CONFIG_LEVEL() __atomic_load_n(&DConfig.level, __ATOMIC_RELAXED)
-#  define ZURUREDU_CONFIG_STATE() __atomic_load_n(&DConfig.state, __ATOMIC_RELAXED)
 #else
 #  define ZURUREDU_CONFIG_LEVEL() (*(volatile const uint32_t *)&DConfig.level)
-#  define ZURUREDU_CONFIG_STATE() (*(volatile const int32_t *)&DConfig.state)
 #endif
 #define ZURUREDU_TRACE(module_, level_, ...)                                              \
     do {                                                                                  \
         const uint32_t zururedu_level_ = (level_);                                        \
         const uint32_t zururedu_configured_ = ZURUREDU_CONFIG_LEVEL();                    \
-        if (ZURUREDU_CONFIG_STATE() == ZURUREDU_STATE_NOT_LOADED ||                       \
-            (zururedu_configured_ != ZURUREDU_LEVEL_NONE &&                               \
-             zururedu_level_ <= zururedu_configured_))                                    \
+        if (zururedu_configured_ != ZURUREDU_LEVEL_NONE && zururedu_level_ <= zururedu_configured_) \
             DebugMessage((module_), zururedu_level_, __VA_ARGS__);                        \
     } while (0)
 

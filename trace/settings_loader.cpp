@@ -90,7 +90,6 @@ void ReadTraceDirectory(const RegKeyRef* key, char (&text)[256]) {
 
 void SetStartingValues() {
     DConfig.buflen = ParseBufferLength(kBufferLength.defaultText);
-    SetTraceLevel(0);
     DConfig.toDebugger = 0;
     DConfig.append = 1;
     traceStream = nullptr;
@@ -104,7 +103,12 @@ void ReadSettings(const RegKeyRef* key, const char* processName) {
     if (const char* v = ReadSetting(key, kToDebugger, text)) {
         DConfig.toDebugger = QDStrICmpA(v, "yes") == 0 ? 1 : 0;
     }
-    if (const char* v = ReadSetting(key, kLevel, text)) SetTraceLevel(ParseTraceLevel(v));
+    // The level goes from the not-loaded marker to its loaded value in one
+    // store (0 when the value is missing), never through a smaller one: the
+    // header's inline gate then never refuses a call that the loaded
+    // settings would trace.
+    const char* levelText = ReadSetting(key, kLevel, text);
+    SetTraceLevel(levelText ? ParseTraceLevel(levelText) : 0);
     if (const char* v = ReadSetting(key, kModules, text)) {
         std::strncpy(DConfig.modules, v, sizeof DConfig.modules - 1);
         DConfig.modules[sizeof DConfig.modules - 1] = 0;

@@ -1,8 +1,12 @@
 // Host for fresh-load tests: T threads each trace N lines (and, with "dump",
-// dump a buffer), all starting at once; then it prints DConfig. With
+// dump a buffer; with "macro-dump", the lines go through the header's inline
+// gate and each is followed by a dump), all starting at once or, given a
+// fifth argument S, thread t S x t microseconds after the others; then it
+// prints DConfig. With
 // "dump-only" the process makes one call, a dump of 20 zero bytes, and
 // prints its address.
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,22 +18,29 @@
 int main(int argc, char** argv) {
     int threads = argc > 1 ? std::atoi(argv[1]) : 1;
     int lines = argc > 2 ? std::atoi(argv[2]) : 1;
-    bool dump = argc > 3 && std::strcmp(argv[3], "dump") == 0;
+    const bool macro = argc > 3 && std::strcmp(argv[3], "macro-dump") == 0;
+    const bool dump = macro || (argc > 3 && std::strcmp(argv[3], "dump") == 0);
     if (argc > 3 && std::strcmp(argv[3], "dump-only") == 0) {
         static const unsigned char zeros[20] = {0};
         std::printf("dumpAddress=%p\n", static_cast<const void*>(zeros));
         debug_dump_buffer("HOST", ZURUREDU_LEVEL_INFO, "dump", zeros, sizeof zeros, 0);
         threads = 0;
     }
+    const int staggerMicroseconds = argc > 4 ? std::atoi(argv[4]) : 0;
     std::atomic<int> ready{0};
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t) {
         pool.emplace_back([&, t] {
             ready.fetch_add(1);
             while (ready.load() < threads) std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::microseconds(staggerMicroseconds * t));
             for (int i = 0; i < lines; ++i) {
-                DebugMessage("HOST", ZURUREDU_LEVEL_INFO, "thread %03d line %05d %s", t, i,
-                             "payload-payload-payload-payload");
+                const char* payload = "payload-payload-payload-payload";
+                if (macro) {
+                    ZURUREDU_TRACE("HOST", ZURUREDU_LEVEL_INFO, "thread %03d line %05d %s", t, i, payload);
+                } else {
+                    DebugMessage("HOST", ZURUREDU_LEVEL_INFO, "thread %03d line %05d %s", t, i, payload);
+                }
                 if (dump) {
                     unsigned char bytes[20];
                     std::memset(bytes, t, sizeof bytes);

@@ -11,7 +11,7 @@ namespace {
 
 class TraceGateMacro : public TraceFixture {};
 
-TEST_F(TraceGateMacro, CallsOnlyWhenNotLoadedOrTheLevelPasses) {
+TEST_F(TraceGateMacro, CallsOnlyWhenTheLevelPassesTheRecordsLevel) {
     struct Case {
         const char* name;
         int32_t state;
@@ -22,12 +22,16 @@ TEST_F(TraceGateMacro, CallsOnlyWhenNotLoadedOrTheLevelPasses) {
         {"level above the configured one", ZURUREDU_STATE_SET_UP, 3, 10, false},
         {"configured level none", ZURUREDU_STATE_SET_UP, 0, 0, false},
         {"message level 0 passes when tracing is on", ZURUREDU_STATE_SET_UP, 1, 0, true},
-        {"not loaded calls whatever the level", ZURUREDU_STATE_NOT_LOADED, 3, 99, true},
-        {"off refuses", ZURUREDU_STATE_OFF, 0, 1, false},
+        {"off after unload refuses", ZURUREDU_STATE_OFF, 0, 1, false},
+        // The not-loaded marker; with state off the call it lets through does not load.
+        {"not-loaded marker admits levels up to it", ZURUREDU_STATE_OFF, kLevelNotLoaded, 99, true},
+        {"not-loaded marker refuses levels above it", ZURUREDU_STATE_OFF, kLevelNotLoaded,
+         kLevelNotLoaded + 1, false},
+        {"the state plays no part", ZURUREDU_STATE_NOT_LOADED, 3, 10, false},
     };
     for (const Case& c : cases) {
         DConfig.state = c.state;
-        DConfig.level = c.configured;  // not the not-loaded marker: a call does not load
+        DConfig.level = c.configured;
         int modules = 0, arguments = 0;
         ZURUREDU_TRACE((++modules, "MOD"), c.level, "%d", ++arguments);
         EXPECT_EQ(modules, c.called ? 1 : 0) << c.name;

@@ -207,10 +207,17 @@ TEST_F(ReliabilityProcess, ForksDuringTheFirstLoadAndWhileThreadsTraceNeverDeadl
     EXPECT_EQ(childLines.size(), static_cast<size_t>(children));
 }
 
-TEST_F(ReliabilityProcess, SixtyFourThreadsDuringASlowFirstLoadLoseNoLine) {
+// Lines through DebugMessage ("dump") or through the header's inline gate
+// ("macro-dump"), each followed by a dump.
+class ReliabilitySlowFirstLoad : public ReliabilityProcess,
+                                 public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ReliabilitySlowFirstLoad, SixtyFourThreadsLoseNoLine) {
     AddFillerToStore(50);
     const int threads = 64, perThread = 100;
-    ChildResult host = RunChild("trace_host", {std::to_string(threads), std::to_string(perThread), "dump"});
+    // Thread t starts t x 100 us after the first, so threads keep arriving while the first call loads.
+    ChildResult host =
+        RunChild("trace_host", {std::to_string(threads), std::to_string(perThread), GetParam(), "100"});
     ASSERT_EQ(host.exitCode, 0) << host.err;
     std::string traceFile = host.out.substr(host.out.find("traceFile=") + 10);
     traceFile.erase(traceFile.find('\n'));
@@ -255,6 +262,11 @@ TEST_F(ReliabilityProcess, SixtyFourThreadsDuringASlowFirstLoadLoseNoLine) {
     }
     EXPECT_EQ(rows, expectedRows);
 }
+
+INSTANTIATE_TEST_SUITE_P(CallForms, ReliabilitySlowFirstLoad, ::testing::Values("dump", "macro-dump"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "dump" ? "DebugMessage" : "InlineGate";
+                         });
 
 TEST(ReliabilityStore, TwentyProcessesStartingTogetherOnAnEmptyStoreWriteEachDefaultOnce) {
     RegistrySandbox sandbox;
