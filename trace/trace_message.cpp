@@ -11,7 +11,6 @@
 namespace {
 constexpr size_t kLineBufferSize = 400;  // a line is at most 399 characters
 
-
 // Formats and writes one line of a call that has passed the gates. Kept out
 // of line so that a refused call pays for no stack frame of a line.
 __attribute__((noinline)) void WriteTraceLine(const char* module, const char* format, va_list args) {
