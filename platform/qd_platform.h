@@ -23,6 +23,8 @@ constexpr QDStatus QD_E_ACCESS_DENIED = 0x80070005u;   // HRESULT of ERROR_ACCES
 constexpr QDStatus QD_E_NOT_FOUND = 0x80070002u;       // HRESULT of ERROR_FILE_NOT_FOUND
 constexpr QDStatus QD_E_MORE_DATA = 0x800700EAu;       // HRESULT of ERROR_MORE_DATA
 constexpr QDStatus QD_E_BAD_FORMAT = 0x8007000Bu;      // HRESULT of ERROR_BAD_FORMAT
+constexpr QDStatus QD_E_BROKEN_PIPE = 0x8007006Du;     // HRESULT of ERROR_BROKEN_PIPE: the reader is gone
+constexpr QDStatus QD_E_FILE_TOO_LARGE = 0x800700DFu;  // HRESULT of ERROR_FILE_TOO_LARGE: a size limit
 
 constexpr QDMutexHandle QD_NO_MUTEX = 0xFFFFFFFFu;
 
@@ -101,14 +103,22 @@ void QDDirClose(QDDirHandle handle);
 QDStatus QDDirCreate(const char16_t* path, uint32_t mode);
 
 // ---- files ---------------------------------------------------------------
-// Opens the trace file as a text-mode stdio stream: append (`append` nonzero)
-// or emptied. Close-on-exec; a symbolic link at `path` is not followed.
-std::FILE* QDTraceFileOpen(const char* path, int append);
+typedef intptr_t QDFileHandle;
+constexpr QDFileHandle QD_NO_FILE = -1;
+
+// Opens the trace file for writing: appending (`append` nonzero, created when
+// missing) or emptied. Only a regular file with a single link is used: a
+// symbolic link, a FIFO, a device or a directory at `path`, or a file with a
+// second hard link, is refused at once, and a refused file is never emptied.
+// Not inherited by child processes. Close it with QDFileClose.
+QDStatus QDTraceFileOpen(const char* path, int append, QDFileHandle* handle);
+// Writes all `count` bytes to the trace file (at its end when appending).
+// Never raises a signal: a reader that is gone is QD_E_BROKEN_PIPE, a file
+// size limit QD_E_FILE_TOO_LARGE.
+QDStatus QDTraceFileWrite(QDFileHandle handle, const void* bytes, uint32_t count);
 
 // Byte files of the event log: opened for appending (created when missing),
 // every write at the end; lock/unlock serialise between processes.
-typedef intptr_t QDFileHandle;
-constexpr QDFileHandle QD_NO_FILE = -1;
 QDStatus QDFileOpenAppendW(const char16_t* path, QDFileHandle* handle);
 QDStatus QDFileWrite(QDFileHandle handle, const void* bytes, uint32_t count);
 QDStatus QDFileGetSize(QDFileHandle handle, uint64_t* size);

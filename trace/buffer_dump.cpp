@@ -47,10 +47,9 @@ extern "C" int debug_dump_buffer(const char* module, uint32_t level, const char*
                                  const void* data, uint32_t length, uint32_t /*reserved*/) {
     if (TraceState() == ZURUREDU_STATE_NOT_LOADED) LoadTraceConfig();
     if (data == nullptr || length == 0 || !TraceGatesPass(module, level)) return 0;
-    TraceCallScope call;
-    if (!call.open()) return 0;
 
-    uint32_t count = length < DConfig.buflen ? length : DConfig.buflen;
+    const uint32_t buflen = __atomic_load_n(&DConfig.buflen, __ATOMIC_RELAXED);
+    uint32_t count = length < buflen ? length : buflen;
     if (count > kMaxDumpBytes) count = kMaxDumpBytes;
 
     // One header for every line of the dump; it grows with long ids, never cut.

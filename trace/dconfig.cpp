@@ -1,10 +1,11 @@
 #include "trace/dconfig.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
-#include <cstring>
+#include <thread>
 
 #include "platform/qd_platform.h"
-#include "trace/trace_alloc.h"
 #include "trace/trace_sink.h"
 
 static_assert(sizeof(DConfigRecord) == 536, "DConfig size is interface");
@@ -23,52 +24,61 @@ extern "C" {
 DConfigRecord DConfig = {kLevelNotLoaded, 0, ZURUREDU_STATE_NOT_LOADED, QD_NO_MUTEX, 0, {0}, 0, 0, {0}};
 }
 
-std::FILE* traceStream = nullptr;
-char* traceStreamBuffer = nullptr;
+namespace {
+const char kTraceMutexName[] = "zururedu::DConfig.QDxTraceMutex";
+const uint32_t kTraceMutexFlags = 0x10000;
+// A first call that has not reached the mutex by then is left to find it gone
+// (it then sees tracing off and does not touch it).
+const unsigned kLoaderWaitMilliseconds = 2000;
 
-
-static const char kTraceMutexName[] = "zururedu::DConfig.QDxTraceMutex";
-static const uint32_t kTraceMutexFlags = 0x10000;
-static const unsigned kUnloadDrainMilliseconds = 2000;
+std::atomic<int> g_loaders{0};  // threads inside a TraceLoaderScope
 
 // Copies `text` with its terminator into a field that the gates of other
 // threads read with atomic loads while the unload rewrites it.
-static void StoreGateText(char* field, const char* text) {
+void StoreGateText(char* field, const char* text) {
     do {
         __atomic_store_n(field++, *text, __ATOMIC_RELAXED);
     } while (*text++ != 0);
 }
 
+void WaitForLoaders(unsigned milliseconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (g_loaders.load(std::memory_order_seq_cst) != 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+}
+}  // namespace
+
+// The count and `state` form a handshake: a loader either sees tracing off,
+// or is counted before the unload, which turns it off first, looks at the count.
+TraceLoaderScope::TraceLoaderScope() {
+    g_loaders.fetch_add(1, std::memory_order_seq_cst);
+    admitted_ = __atomic_load_n(&DConfig.state, __ATOMIC_SEQ_CST) != ZURUREDU_STATE_OFF;
+}
+
+TraceLoaderScope::~TraceLoaderScope() { g_loaders.fetch_sub(1, std::memory_order_seq_cst); }
+
+void ForgetTraceLoaders() { g_loaders.store(0); }
+
 uint32_t CreateTraceMutex() { return QDMutexCreate(kTraceMutexName, kTraceMutexFlags, &DConfig.mutex); }
 
-uint32_t ResetTraceConfig() {
+uint32_t ResetTraceConfig(bool processEnding) {
     QDMutexAcquire(DConfig.mutex);
     SetTraceState(ZURUREDU_STATE_OFF);
-    // Threads of the host may still be inside a trace call (on Linux the
-    // unload runs while they do): wait for them. A call that never comes back
-    // keeps every field it reads, and the stream with its buffer, as they
-    // are; the buffered lines are flushed anyway (the stream's lock allows it).
-    const bool drained = TraceSinkDrain(kUnloadDrainMilliseconds);
+    // Calls of other threads may still be inside (on Linux the unload runs
+    // while they trace): the sink waits for lines already being copied, and
+    // the fields are reset with atomic stores, since those calls read them.
+    TraceSinkClose(processEnding);
     SetTraceLevel(0);
-    if (drained) {
-        DConfig.buflen = kDefaultBufferLength;
-        DConfig.pid = 0;
-        StoreGateText(DConfig.modules, "all");
-        __atomic_store_n(&DConfig.toDebugger, 0, __ATOMIC_RELAXED);
-        DConfig.append = 1;
-        if (traceStream) {
-            std::fflush(traceStream);
-            std::fclose(traceStream);
-            traceStream = nullptr;
-        }
-        TraceFree(traceStreamBuffer);  // only now: the stream that used it is closed
-        traceStreamBuffer = nullptr;
-        __atomic_store_n(&DConfig.traceFile[0], 0, __ATOMIC_RELAXED);
-    } else if (traceStream) {
-        std::fflush(traceStream);
-    }
+    __atomic_store_n(&DConfig.buflen, kDefaultBufferLength, __ATOMIC_RELAXED);
+    __atomic_store_n(&DConfig.pid, 0u, __ATOMIC_RELAXED);
+    StoreGateText(DConfig.modules, "all");
+    __atomic_store_n(&DConfig.toDebugger, 0, __ATOMIC_RELAXED);
+    DConfig.append = 1;
+    __atomic_store_n(&DConfig.traceFile[0], 0, __ATOMIC_RELAXED);
     QDMutexRelease(DConfig.mutex);
 
+    if (!processEnding) WaitForLoaders(kLoaderWaitMilliseconds);
     uint32_t status = 0xFFFFFFFFu;
     if (DConfig.mutex != QD_NO_MUTEX) status = QDMutexDestroy(DConfig.mutex);
     DConfig.mutex = QD_NO_MUTEX;

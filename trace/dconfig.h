@@ -1,19 +1,14 @@
-// Internal view of the trace configuration: the record, the open trace file,
-// the level gate and the load/unload routines.
+// Internal view of the trace configuration: the record, the level gate and
+// the load/unload routines. The open trace file is the sink's (trace_sink.h).
 #ifndef ZURUREDU_DCONFIG_H
 #define ZURUREDU_DCONFIG_H
 
 #include <cstdint>
-#include <cstdio>
 
 #include "zururedu.h"
 
 constexpr uint32_t kLevelNotLoaded = 123;  // `level` before the settings are read
-constexpr uint32_t kTraceStreamBufferSize = 65536;
 constexpr uint32_t kDefaultBufferLength = 32;
-
-extern std::FILE* traceStream;    // the open trace file; only ResetTraceConfig closes it
-extern char* traceStreamBuffer;   // its full-buffering block, freed after the stream closes
 
 
 // `state` and `level` are read without the trace mutex by every trace call;
@@ -33,10 +28,31 @@ inline bool TraceEnabled() { return TraceLevel() != 0; }
 // Creates the trace mutex into DConfig.mutex; returns the layer's status.
 uint32_t CreateTraceMutex();
 // Closes the trace file, frees its buffer, resets DConfig and destroys the
-// mutex. Returns QDMutexDestroy's status, or -1 when there was no mutex.
-uint32_t ResetTraceConfig();
+// mutex once no first call can reach it. Returns QDMutexDestroy's status, or
+// -1 when there was no mutex. With `processEnding` (Windows: the system has
+// ended the other threads) nothing is waited for.
+uint32_t ResetTraceConfig(bool processEnding = false);
 
 // Reads the settings once per process (under the trace mutex).
 void LoadTraceConfig();
+
+// Counts the calling thread, for its lifetime, as one that may take the trace
+// mutex to load the settings, so that unload does not destroy the mutex under
+// it. A scope that is not admitted (tracing is off: unload has begun) must
+// not touch the mutex.
+class TraceLoaderScope {
+public:
+    TraceLoaderScope();
+    ~TraceLoaderScope();
+    TraceLoaderScope(const TraceLoaderScope&) = delete;
+    TraceLoaderScope& operator=(const TraceLoaderScope&) = delete;
+    bool admitted() const { return admitted_; }
+
+private:
+    bool admitted_;
+};
+
+// Forgets loaders that do not exist any more (the child of a fork).
+void ForgetTraceLoaders();
 
 #endif  // ZURUREDU_DCONFIG_H

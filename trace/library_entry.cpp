@@ -5,7 +5,6 @@
 #include "platform/qd_platform.h"
 #include "trace/dconfig.h"
 #include "trace/module_filter.h"
-#include "trace/trace_alloc.h"
 #include "trace/trace_sink.h"
 
 namespace {
@@ -18,28 +17,18 @@ void TraceLibraryAttach(const void* moduleIdentity) {
     QDModuleSetInitialized(g_moduleIdentity, 1);
 }
 
-void TraceLibraryDetach() {
+void TraceLibraryDetach(bool processEnding) {
     QDModuleSetInitialized(g_moduleIdentity, 0);
-    ResetTraceConfig();
+    ResetTraceConfig(processEnding);
 }
 
-std::FILE* TraceForkPrepare() {
-    QDMutexAcquire(DConfig.mutex);
-    return traceStream;
-}
+void TraceForkPrepare() { QDMutexAcquire(DConfig.mutex); }
 
 void TraceForkParent() { QDMutexRelease(DConfig.mutex); }
 
-std::FILE* TraceForkChildTakeStream() {
-    std::FILE* inherited = traceStream;
-    traceStream = nullptr;
-    return inherited;
-}
-
-void TraceForkChildReset() {
-    TraceFree(traceStreamBuffer);  // its stream is closed by now
-    traceStreamBuffer = nullptr;
-    TraceSinkForgetWriters();
+void TraceForkChild() {
+    TraceSinkForgetInForkChild();
+    ForgetTraceLoaders();
     ForgetModuleListMemo();
     const QDMutexHandle mutex = DConfig.mutex;
     std::memset(&DConfig, 0, sizeof DConfig);

@@ -127,7 +127,7 @@ bool SameSecond(const QDLocalTime& a, const QDLocalTime& b) {
 size_t FormatTraceHeaderNow(char* out, const char* module) {
     QDLocalTime time = {};
     g_clock(&time);  // a failed query shows zeros
-    const uint32_t pid = DConfig.pid, tid = g_threadId();
+    const uint32_t pid = __atomic_load_n(&DConfig.pid, __ATOMIC_RELAXED), tid = g_threadId();
     HeaderPieces& pieces = t_pieces;
     if (!pieces.made || !SameSecond(pieces.second, time)) {
         pieces.second = time;

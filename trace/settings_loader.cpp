@@ -92,8 +92,6 @@ void SetStartingValues() {
     DConfig.buflen = ParseBufferLength(kBufferLength.defaultText);
     DConfig.toDebugger = 0;
     DConfig.append = 1;
-    traceStream = nullptr;
-    traceStreamBuffer = nullptr;
     DConfig.traceFile[0] = 0;
     std::strcpy(DConfig.modules, "all");
 }
@@ -132,6 +130,8 @@ void ReadSettings(const RegKeyRef* key, const char* processName) {
 }  // namespace
 
 void LoadTraceConfig() {
+    const TraceLoaderScope loader;
+    if (!loader.admitted()) return;  // unloading: the mutex may be gone
     char processName[260] = {0};
     QDMutexAcquire(DConfig.mutex);
     if (TraceLevel() != kLevelNotLoaded || TraceState() == ZURUREDU_STATE_OFF) {

@@ -6,7 +6,7 @@
 #include "eventlog/trace_failure.h"
 #include "platform/qd_platform.h"
 #include "trace/dconfig.h"
-#include "trace/trace_alloc.h"
+#include "trace/trace_sink.h"
 
 namespace {
 constexpr size_t kFileNameBound = 60;     // characters of the name after the directory
@@ -45,19 +45,12 @@ void OpenTraceFile(const char* processName) {
                   t.hour, t.minute, t.second, t.milliseconds, namePart,
                   static_cast<unsigned long>(DConfig.pid));
 
-    traceStream = QDTraceFileOpen(DConfig.traceFile, DConfig.append);
-    if (!traceStream) {
+    QDFileHandle file = QD_NO_FILE;
+    if (QDTraceFileOpen(DConfig.traceFile, DConfig.append, &file) != QD_OK) {
         FailTraceFile(processName, "zururedu could not open trace file \"%s\"");
         return;
     }
-    traceStreamBuffer = static_cast<char*>(TraceAlloc(kTraceStreamBufferSize));
-    if (!traceStreamBuffer) {
-        FailTraceFile(processName, "zururedu could not allocate trace file \"%s\" buffer");
-        return;
-    }
-    if (std::setvbuf(traceStream, traceStreamBuffer, _IOFBF, kTraceStreamBufferSize) != 0) {
-        TraceFree(traceStreamBuffer);
-        traceStreamBuffer = nullptr;
+    if (!TraceSinkOpen(file)) {
         FailTraceFile(processName, "zururedu could not allocate trace file \"%s\" buffer");
     }
 }

@@ -7,7 +7,6 @@
 
 #include "trace/dconfig.h"
 #include "trace/module_filter.h"
-#include "trace/trace_sink.h"
 
 // True when the settings give a place to write (a trace file or the debugger).
 inline bool TraceHasSink() {
@@ -16,10 +15,8 @@ inline bool TraceHasSink() {
 }
 
 // In order of cost: tracing on, the level, a place to write, the module
-// filter. They read the record without the lock, with atomic loads, so a
-// refused call never touches the writer counts. A call that passes opens a
-// TraceCallScope next: if it opens, unload had not begun when the gates read
-// the record, so what they read is the loaded configuration.
+// filter. They read the record without the lock, with atomic loads (unload
+// may rewrite it meanwhile), so a refused call writes no shared memory.
 inline bool TraceGatesPass(const char* module, uint32_t level) {
     return TraceState() != ZURUREDU_STATE_OFF && TraceLevelPasses(level) && TraceHasSink() &&
            TraceModulePasses(module);

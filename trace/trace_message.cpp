@@ -14,9 +14,6 @@ constexpr size_t kLineBufferSize = 400;  // a line is at most 399 characters
 // Formats and writes one line of a call that has passed the gates. Kept out
 // of line so that a refused call pays for no stack frame of a line.
 __attribute__((noinline)) void WriteTraceLine(const char* module, const char* format, va_list args) {
-    TraceCallScope call;
-    if (!call.open()) return;
-
     char line[kLineBufferSize];
     size_t h = FormatTraceHeaderNow(line, module);
     // At most 399 - h characters of the message; byte 399 is a terminator either way.

@@ -1,59 +1,45 @@
 #include "trace/trace_sink.h"
 
-#include <atomic>
-#include <chrono>
-#include <cstdio>
-#include <thread>
-
-#include "platform/qd_platform.h"
 #include "trace/dconfig.h"
+#include "trace/line_blocks.h"
 
 namespace {
-// Threads inside a trace call, from their counted look at `state` to the
-// end of their write, counted in slots of their own cache line so that writers of different
-// threads do not contend for one counter; a thread always uses the same slot.
-// With `state` this forms a handshake: a call either sees the state off or
-// is counted before the unloading thread looks at the counts.
-constexpr unsigned kWriterSlots = 64;
-struct alignas(64) WriterSlot {
-    std::atomic<int> writers{0};
-};
-WriterSlot g_writerSlots[kWriterSlots];
+// A line whose copy has not finished by then is left out at unload.
+constexpr unsigned kUnloadWaitMilliseconds = 500;
 
-WriterSlot& CallingThreadsSlot() {
-    // Fibonacci hashing spreads consecutive ids (and Windows' multiples of 4).
-    const uint32_t tid = qdsys::GetCurrentThreadId();
-    return g_writerSlots[(tid * 2654435769u) >> 26];
+QDFileHandle g_traceFile = QD_NO_FILE;  // written only by the thread that holds the buffer's output
+
+bool WriteTraceFile(const char* bytes, size_t count) {
+    const QDStatus status = QDTraceFileWrite(g_traceFile, bytes, static_cast<uint32_t>(count));
+    // A reader that is gone and a size limit end the output; other failures lose one write.
+    return status != QD_E_BROKEN_PIPE && status != QD_E_FILE_TOO_LARGE;
 }
-static_assert(kWriterSlots == 1u << (32 - 26), "the hash yields a slot index");
+
+void CloseTraceFile() {
+    QDFileClose(g_traceFile);
+    g_traceFile = QD_NO_FILE;
+}
+
+constexpr BlockOutput kTraceFileOutput = {&WriteTraceFile, &CloseTraceFile};
 }  // namespace
 
-TraceCallScope::TraceCallScope() : writers_(CallingThreadsSlot().writers) {
-    writers_.fetch_add(1, std::memory_order_seq_cst);
-    open_ = __atomic_load_n(&DConfig.state, __ATOMIC_SEQ_CST) != ZURUREDU_STATE_OFF;
+bool TraceSinkOpen(QDFileHandle file) {
+    g_traceFile = file;
+    return lineblocks::Start(kTraceFileOutput);
 }
-
-TraceCallScope::~TraceCallScope() { writers_.fetch_sub(1, std::memory_order_seq_cst); }
 
 void TraceSinkWrite(const char* text, size_t length) {
-    if (DConfig.toDebugger) {
+    if (__atomic_load_n(&DConfig.toDebugger, __ATOMIC_RELAXED)) {
         qdsys::OutputDebugStringA(text);
-    } else if (std::FILE* stream = traceStream) {
-        std::fwrite(text, 1, length, stream);
+    } else {
+        lineblocks::Append(text, length);
     }
 }
 
-bool TraceSinkDrain(unsigned milliseconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    for (WriterSlot& slot : g_writerSlots) {
-        while (slot.writers.load(std::memory_order_seq_cst) != 0) {
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            std::this_thread::yield();
-        }
-    }
-    return true;
+void TraceSinkFlush() { lineblocks::Flush(); }
+
+void TraceSinkClose(bool processEnding) {
+    lineblocks::Stop(kUnloadWaitMilliseconds, processEnding);
 }
 
-void TraceSinkForgetWriters() {
-    for (WriterSlot& slot : g_writerSlots) slot.writers.store(0);
-}
+void TraceSinkForgetInForkChild() { lineblocks::ForgetInForkChild(); }

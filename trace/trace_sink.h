@@ -2,38 +2,30 @@
 #ifndef ZURUREDU_TRACE_SINK_H
 #define ZURUREDU_TRACE_SINK_H
 
-#include <atomic>
 #include <cstddef>
 
-// Counts the calling thread as inside a trace call for its lifetime, so
-// that unload can wait before it rewrites the record and closes the stream.
-// Open it once the gates have passed.
-class TraceCallScope {
-public:
-    TraceCallScope();
-    ~TraceCallScope();
-    TraceCallScope(const TraceCallScope&) = delete;
-    TraceCallScope& operator=(const TraceCallScope&) = delete;
-    // False when tracing went off before the call was counted: do nothing.
-    bool open() const { return open_; }
+#include "platform/qd_platform.h"
 
-private:
-    std::atomic<int>& writers_;
-    bool open_;
-};
+// Starts buffering trace output for `file`, which the sink owns from now on.
+// False when the buffer cannot be allocated: the file stays open, with
+// nothing written to it, until TraceSinkClose. REQUIRES: the trace mutex.
+bool TraceSinkOpen(QDFileHandle file);
 
-// Hands `length` bytes of terminated `text` to the sink in one call; the
-// stream's own lock keeps it whole. Dropped when the file is not open.
-// REQUIRES: an open TraceCallScope.
+// Hands `length` bytes of terminated `text`, one line or one whole dump, to
+// the sink in one piece: one OutputDebugStringA call, or into the trace
+// file's buffer. Dropped when no trace file is open. Any thread, no lock.
 void TraceSinkWrite(const char* text, size_t length);
 
-// Waits until no thread is inside a TraceCallScope any more; call it after
-// `state` has been set off. False when calls were still inside after
-// `milliseconds` (a thread stopped mid-call): the record and the stream must
-// then stay as they are.
-bool TraceSinkDrain(unsigned milliseconds);
+// Writes what the trace file's buffer holds now.
+void TraceSinkFlush();
 
-// Forgets writers that do not exist any more (the child of a fork).
-void TraceSinkForgetWriters();
+// Writes the complete lines and closes the trace file. Waits a bounded time
+// for lines whose copy is in flight; with `processEnding` (Windows: the
+// other threads have been ended) it waits for nothing.
+void TraceSinkClose(bool processEnding);
+
+// In the child of a fork: closes the inherited trace file without writing
+// the parent's buffered lines.
+void TraceSinkForgetInForkChild();
 
 #endif  // ZURUREDU_TRACE_SINK_H

@@ -1,37 +1,25 @@
 // Load and unload routines of the shared library: what DllMain does on
 // Windows, plus the fork handling that Windows never needs.
 #include <pthread.h>
-#include <stdio.h>
-#include <stdio_ext.h>
 
 #include "fork_locks.h"
 #include "trace/library_entry.h"
 
 namespace {
-FILE* g_streamHeldOverFork = nullptr;  // locked by the forking thread in prepare
-
-// In lock order: a loading thread holds the trace mutex and converts the
-// time; a writing thread holds the stream's lock only.
+// In lock order: a loading thread holds the trace mutex and converts the time.
 void BeforeFork() {
-    g_streamHeldOverFork = TraceForkPrepare();
+    TraceForkPrepare();
     QDTimeLockConversions();
-    if (g_streamHeldOverFork) flockfile(g_streamHeldOverFork);  // no write is half done at the fork
 }
 
 void AfterForkInParent() {
-    if (g_streamHeldOverFork) funlockfile(g_streamHeldOverFork);
     QDTimeUnlockConversions();
     TraceForkParent();
 }
 
 void AfterForkInChild() {
     QDTimeUnlockConversions();
-    if (FILE* inherited = TraceForkChildTakeStream()) {
-        __fpurge(inherited);  // the parent's buffered lines are the parent's to write
-        funlockfile(inherited);
-        fclose(inherited);
-    }
-    TraceForkChildReset();
+    TraceForkChild();
 }
 
 __attribute__((constructor)) void LibraryLoaded() {
@@ -39,5 +27,7 @@ __attribute__((constructor)) void LibraryLoaded() {
     pthread_atfork(&BeforeFork, &AfterForkInParent, &AfterForkInChild);
 }
 
-__attribute__((destructor)) void LibraryUnloaded() { TraceLibraryDetach(); }
+// At exit() the other threads of the host may still be tracing: the unload
+// waits a bounded time for their lines in flight.
+__attribute__((destructor)) void LibraryUnloaded() { TraceLibraryDetach(false); }
 }  // namespace

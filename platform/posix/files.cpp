@@ -1,6 +1,7 @@
-// Files on Linux: the trace file stream and the event log's byte files.
+// Files on Linux: the trace file and the event log's byte files.
 #include "qd_platform.h"
 #include "no_throw.h"
+#include "regular_file.h"
 #include "syscalls.h"
 #include "utf.h"
 
@@ -20,6 +21,8 @@ QDStatus StatusFromErrno(int error) {
         case ENOTDIR: return QD_E_NOT_FOUND;
         case EACCES:
         case EPERM: return QD_E_ACCESS_DENIED;
+        case EPIPE: return QD_E_BROKEN_PIPE;
+        case EFBIG: return QD_E_FILE_TOO_LARGE;
         default: return QD_E_FAIL;
     }
 }
@@ -34,15 +37,32 @@ QDStatus LockOperation(QDFileHandle handle, int operation) {
     return QD_OK;
 }
 
+QDStatus WriteAll(QDFileHandle handle, const void* bytes, uint32_t count) {
+    if (handle == QD_NO_FILE) return QD_E_FAIL;
+    const char* next = static_cast<const char*>(bytes);
+    while (count > 0) {
+        ssize_t written = qdsyscall::Write(Descriptor(handle), next, count);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return written < 0 ? StatusFromErrno(errno) : QD_E_FAIL;
+        next += written;
+        count -= static_cast<uint32_t>(written);
+    }
+    return QD_OK;
+}
+
 }  // namespace
 
-std::FILE* QDTraceFileOpen(const char* path, int append) {
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC);
-    int fd = qdsyscall::Open(path, flags, 0644);
-    if (fd < 0) return nullptr;
-    std::FILE* stream = fdopen(fd, append ? "a" : "w");
-    if (!stream) close(fd);
-    return stream;
+QDStatus QDTraceFileOpen(const char* path, int append, QDFileHandle* handle) {
+    *handle = QD_NO_FILE;
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC);
+    const int fd = OpenRegularFile(path, flags, 0644, true);
+    if (fd < 0) return StatusFromErrno(errno);
+    *handle = fd;
+    return QD_OK;
+}
+
+QDStatus QDTraceFileWrite(QDFileHandle handle, const void* bytes, uint32_t count) {
+    return WriteAll(handle, bytes, count);
 }
 
 QDStatus QDFileOpenAppendW(const char16_t* path, QDFileHandle* handle) {
@@ -61,16 +81,7 @@ QDStatus QDFileOpenAppendW(const char16_t* path, QDFileHandle* handle) {
 }
 
 QDStatus QDFileWrite(QDFileHandle handle, const void* bytes, uint32_t count) {
-    if (handle == QD_NO_FILE) return QD_E_FAIL;
-    const char* next = static_cast<const char*>(bytes);
-    while (count > 0) {
-        ssize_t written = qdsyscall::Write(Descriptor(handle), next, count);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return written < 0 ? StatusFromErrno(errno) : QD_E_FAIL;
-        next += written;
-        count -= static_cast<uint32_t>(written);
-    }
-    return QD_OK;
+    return WriteAll(handle, bytes, count);
 }
 
 QDStatus QDFileGetSize(QDFileHandle handle, uint64_t* size) {

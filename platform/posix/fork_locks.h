@@ -1,5 +1,5 @@
 // Locks of the Linux backend that the fork handlers take, in the library's
-// lock order: the trace mutex first, then these, then the trace stream.
+// lock order: the trace mutex first, then these.
 #ifndef QD_POSIX_FORK_LOCKS_H
 #define QD_POSIX_FORK_LOCKS_H
 

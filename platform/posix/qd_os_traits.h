@@ -2,11 +2,22 @@
 #ifndef QD_OS_TRAITS_H
 #define QD_OS_TRAITS_H
 
+#include <cstddef>
+#include <cstring>
+
 // Separator that core code puts between a directory and a file name.
 constexpr char QD_PATH_SEPARATOR = '/';
 constexpr char16_t QD_PATH_SEPARATOR_W = u'/';
 
 // Separators that end one level of a path when directories are created.
 inline bool QDIsPathSeparatorW(char16_t c) { return c == u'/'; }
+
+// Text files keep their bytes: the size of `length` bytes of text in a file,
+// and the copy that writes them there (returns the end of what it wrote).
+inline size_t QDTextFileSize(const char* /*text*/, size_t length) { return length; }
+inline char* QDTextFileCopy(char* out, const char* text, size_t length) {
+    std::memcpy(out, text, length);
+    return out + length;
+}
 
 #endif  // QD_OS_TRAITS_H

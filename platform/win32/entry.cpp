@@ -4,8 +4,10 @@
 
 #include "trace/library_entry.h"
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE /*instance*/, DWORD reason, LPVOID /*reserved*/) {
+// A process detach with a non-null `reserved` is the process ending: the
+// system has ended every other thread already, wherever it was.
+extern "C" BOOL WINAPI DllMain(HINSTANCE /*instance*/, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) TraceLibraryAttach(reinterpret_cast<const void*>(&DllMain));
-    if (reason == DLL_PROCESS_DETACH) TraceLibraryDetach();
+    if (reason == DLL_PROCESS_DETACH) TraceLibraryDetach(reserved != nullptr);
     return TRUE;
 }

@@ -1,10 +1,6 @@
-// Files on Windows: the trace file as a text-mode stdio stream, and the event
-// log's byte files. No handle opened here is inherited by child processes
+// Files on Windows: the trace file and the event log's byte files. No handle opened here is inherited by child processes
 // (null security attributes).
 #include "win32_support.h"
-
-#include <fcntl.h>
-#include <io.h>
 
 namespace {
 HANDLE HandleOf(QDFileHandle file) { return reinterpret_cast<HANDLE>(file); }
@@ -49,8 +45,10 @@ QDStatus WriteAll(HANDLE file, const BYTE* next, uint32_t count) {
 }
 
 // Opens `path` for writing without following a reparse point (symbolic link)
-// at its last component; emptied unless `append`. Appending handles have
-// append-only access, so every write lands at the end.
+// at its last component, and keeps it only if it is a disk file with a single
+// link (a device or a pipe is refused by GetFileType, a directory by
+// CreateFileA itself); emptied unless `append`, and only after those checks.
+// Appending handles have append-only access, so every write lands at the end.
 HANDLE OpenTraceHandle(const char* path, bool append) {
     // FILE_READ_ATTRIBUTES: GetFileInformationByHandle needs it.
     DWORD access = FILE_READ_ATTRIBUTES | (append ? FILE_APPEND_DATA | SYNCHRONIZE : GENERIC_WRITE);
@@ -59,29 +57,27 @@ HANDLE OpenTraceHandle(const char* path, bool append) {
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) return file;
     BY_HANDLE_FILE_INFORMATION info;
-    bool usable = GetFileInformationByHandle(file, &info) &&
-                  !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-                  (append || SetEndOfFile(file));
+    bool usable = GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+                  !(info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
+                  info.nNumberOfLinks == 1 && (append || SetEndOfFile(file));
     if (usable) return file;
     CloseHandle(file);
+    SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
 }
 }  // namespace
 
-// The stream translates LF to CR LF (text mode). The caller closes it with fclose.
-std::FILE* QDTraceFileOpen(const char* path, int append) {
-    if (!path) return nullptr;
+QDStatus QDTraceFileOpen(const char* path, int append, QDFileHandle* handle) {
+    if (!path || !handle) return QDStatusFromWin32(ERROR_INVALID_PARAMETER);
     HANDLE file = OpenTraceHandle(path, append != 0);
-    if (file == INVALID_HANDLE_VALUE) return nullptr;
-    int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file),
-                                     _O_TEXT | (append ? _O_APPEND : 0));
-    if (descriptor == -1) {
-        CloseHandle(file);
-        return nullptr;
-    }
-    std::FILE* stream = _fdopen(descriptor, append ? "at" : "wt");
-    if (!stream) _close(descriptor);  // closes the Windows handle too
-    return stream;
+    *handle = file == INVALID_HANDLE_VALUE ? QD_NO_FILE : reinterpret_cast<QDFileHandle>(file);
+    return file == INVALID_HANDLE_VALUE ? QDStatusFromLastError() : QD_OK;
+}
+
+// The trace file has a single writer at a time (the process's own sink).
+QDStatus QDTraceFileWrite(QDFileHandle handle, const void* bytes, uint32_t count) {
+    if (handle == QD_NO_FILE || (!bytes && count != 0)) return QDStatusFromWin32(ERROR_INVALID_PARAMETER);
+    return WriteAll(HandleOf(handle), static_cast<const BYTE*>(bytes), count);
 }
 
 // Read access is there only because LockFileEx requires it; writes always

@@ -1,8 +1,6 @@
 // debug_dump_buffer with any bytes, any length and any DConfig.buflen, with
 // and without a title. The data block holds exactly the bytes a dump may
 // show (at most 65,520), so a read past them is a sanitizer report.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -19,7 +17,7 @@ uint32_t Word(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static std::FILE* stream = SetUpScratchTrace();
+    static ScratchTrace scratch;
     // 4 bytes length, 4 bytes buflen, 1 byte title length (255: no title), then bytes.
     if (size < 9) return 0;
     const uint32_t length = Word(data), buflen = Word(data + 4);
@@ -35,12 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t none = 0;  // a valid address when nothing may be read
 
     DConfig.buflen = buflen;
-    std::rewind(stream);
-    if (ftruncate(fileno(stream), 0) != 0) std::abort();
     debug_dump_buffer("FUZZ", ZURUREDU_LEVEL_INFO, hasTitle ? title.c_str() : nullptr,
                       bytes.empty() ? &none : bytes.data(), length, 0);
-    std::fflush(stream);
-    const long written = std::ftell(stream);
+    const long written = static_cast<long>(scratch.Take().size());
     // Rows of one header (56 characters here) and 71 more; the end of a dump is an empty line.
     const long rows = (static_cast<long>(shown) + 15) / 16;
     if (!hasTitle && length != 0 && written != (rows ? rows * (56 + 71) + 1 : 0)) std::abort();

@@ -1,8 +1,6 @@
 // The trace line path with any message text: DebugMessage(module, level,
 // "%s", text) on an in-process configuration that writes to a scratch file.
 // Each line must be the header, the message cut to fit, and one newline.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,9 +18,10 @@ QDStatus FixedClock(QDLocalTime* t) {
 }
 uint32_t FixedThreadId() { return 4242; }
 
-std::FILE* SetUpOnce() {
+ScratchTrace& SetUpOnce() {
     SetTraceHeaderSources(&FixedClock, &FixedThreadId);
-    return SetUpScratchTrace();
+    static ScratchTrace scratch;
+    return scratch;
 }
 
 // What the line must be for a message of `text` behind `header`.
@@ -35,7 +34,7 @@ std::string ExpectedLine(const std::string& header, const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static std::FILE* stream = SetUpOnce();
+    static ScratchTrace& scratch = SetUpOnce();
     if (size < 1) return 0;
     // First byte: the length of the module name that follows; the rest: the message.
     size_t moduleLength = data[0] % 32;
@@ -45,13 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string message(bytes + moduleLength, size - 1 - moduleLength);
     const std::string text(message.c_str());  // what "%s" prints
 
-    std::rewind(stream);
-    if (ftruncate(fileno(stream), 0) != 0) std::abort();
     DebugMessage(module.c_str(), ZURUREDU_LEVEL_INFO, "%s", message.c_str());
-    std::fflush(stream);
-    std::string written(static_cast<size_t>(std::ftell(stream)), '\0');
-    std::rewind(stream);
-    written.resize(std::fread(&written[0], 1, written.size(), stream));
+    const std::string written = scratch.Take();
 
     char header[kMaxTraceHeaderLength + 1];
     QDLocalTime time = {};

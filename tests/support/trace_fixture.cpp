@@ -5,7 +5,8 @@
 
 #include "trace/dconfig.h"
 #include "trace/line_header.h"
-#include "trace/trace_alloc.h"
+#include "trace/trace_sink.h"
+#include "trace_lines.h"
 
 namespace {
 uint32_t g_threadId = kFixedThreadId;
@@ -40,35 +41,47 @@ void TraceFixture::SetUp() {
     DConfig.toDebugger = 0;
     DConfig.append = 1;
     std::strcpy(DConfig.traceFile, "captured");
-    traceStream = std::tmpfile();
-    ASSERT_NE(traceStream, nullptr);
+    file_ = std::make_unique<CapturedTraceFile>();
 }
 
 void TraceFixture::TearDown() {
-    if (traceStream) std::fclose(traceStream);
-    traceStream = nullptr;
+    file_.reset();
     SetTraceHeaderSources(nullptr, nullptr);
     QDMutexHandle mutex = DConfig.mutex;
     DConfig = saved_;
     DConfig.mutex = mutex;
 }
 
-std::string TraceFixture::Captured() {
-    std::fflush(traceStream);
-    long end = std::ftell(traceStream);
-    std::string bytes(static_cast<size_t>(end), '\0');
-    std::rewind(traceStream);
-    size_t n = std::fread(&bytes[0], 1, bytes.size(), traceStream);
-    bytes.resize(n);
-    std::fseek(traceStream, 0, SEEK_END);
-    return bytes;
+CapturedTraceFile::CapturedTraceFile() {
+    QDFileHandle file = QD_NO_FILE;
+    EXPECT_EQ(QDTraceFileOpen(dir_.file("captured.TRC").c_str(), 1, &file), QD_OK);
+    EXPECT_TRUE(TraceSinkOpen(file));
+}
+
+CapturedTraceFile::~CapturedTraceFile() { TraceSinkClose(false); }
+
+std::string CapturedTraceFile::Take() {
+    TraceSinkFlush();
+    const std::string bytes = ReadWholeFile(dir_.file("captured.TRC"));
+    const size_t from = taken_ < bytes.size() ? taken_ : bytes.size();
+    taken_ = bytes.size();
+    // The calls' own text: each line end of the file back to a line feed.
+    const std::string lineEnd = kTraceLineEnd;
+    std::string text;
+    for (size_t at = from; at < bytes.size();) {
+        size_t end = bytes.find(lineEnd, at);
+        if (end == std::string::npos) end = bytes.size();
+        const std::string piece = bytes.substr(at, end - at);
+        if (piece.find('\n') != std::string::npos) ADD_FAILURE() << "a bare line feed in the trace file";
+        text += piece;
+        if (end < bytes.size()) text += '\n';
+        at = end + lineEnd.size();
+    }
+    return text;
 }
 
 void ResetToNotLoaded() {
-    if (traceStream) std::fclose(traceStream);
-    traceStream = nullptr;
-    TraceFree(traceStreamBuffer);
-    traceStreamBuffer = nullptr;
+    TraceSinkClose(false);
     QDMutexHandle mutex = DConfig.mutex;
     std::memset(&DConfig, 0, sizeof DConfig);
     DConfig.level = kLevelNotLoaded;

@@ -1,13 +1,15 @@
 // In-process fixture for the trace path: DConfig set up by the test, lines
-// captured from a scratch stream, the clock and thread id fixed.
+// captured from a scratch trace file, the clock and thread id fixed.
 #ifndef ZURUREDU_TRACE_FIXTURE_H
 #define ZURUREDU_TRACE_FIXTURE_H
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/qd_platform.h"
+#include "test_env.h"
 #include "zururedu.h"
 
 // The fixed time every header of the fixture shows: 2024/07/03 09:05:01.042.
@@ -22,15 +24,33 @@ void SetFixedThreadId(uint32_t tid);
 // mutex; closes a trace file left open by an earlier load.
 void ResetToNotLoaded();
 
+// A scratch file handed to the trace sink as the trace file, read back as the
+// sink writes it. Closes the sink when it goes.
+class CapturedTraceFile {
+public:
+    CapturedTraceFile();
+    ~CapturedTraceFile();
+    CapturedTraceFile(const CapturedTraceFile&) = delete;
+    CapturedTraceFile& operator=(const CapturedTraceFile&) = delete;
+    // Makes the sink write what it holds, and returns the file's bytes since
+    // the previous call.
+    std::string Take();
+
+private:
+    ScratchDir dir_;
+    size_t taken_ = 0;
+};
+
 class TraceFixture : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
-    // The stream's bytes from its start to the current write position.
-    std::string Captured();
+    // What the calls wrote since the previous Captured().
+    std::string Captured() { return file_->Take(); }
 
 private:
     DConfigRecord saved_;
+    std::unique_ptr<CapturedTraceFile> file_;
 };
 
 #endif  // ZURUREDU_TRACE_FIXTURE_H

@@ -73,7 +73,6 @@ TEST_F(BufferDump, WholeDumps) {
                              "01234567890123456789", 3, 32, 3},
     };
     for (const Case& c : cases) {
-        std::rewind(traceStream);
         DConfig.buflen = c.buflen;
         debug_dump_buffer("DUMP", 10, c.title, data.data(), c.length, 0);
         EXPECT_EQ(Captured(), Expected(c.title, data.data(), c.length, c.count)) << c.name;
@@ -86,7 +85,6 @@ TEST_F(BufferDump, TextColumnAndExampleRow) {
     EXPECT_EQ(Captured(), FixedHeader("DUMP") + "\t1f 20 7e 7f 80 41 00 ff - " + std::string(24, ' ') +
                               " | . ~..A..        \n\n");
 
-    std::rewind(traceStream);
     unsigned char letters[16];
     for (int i = 0; i < 16; ++i) letters[i] = static_cast<unsigned char>(0x41 + i);
     debug_dump_buffer("DUMP", 10, nullptr, letters, 16, 7);
@@ -98,7 +96,6 @@ TEST_F(BufferDump, SixthArgumentHasNoEffect) {
     const unsigned char bytes[] = "sixth argument";
     debug_dump_buffer("DUMP", 10, "t", bytes, 14, 0);
     std::string first = Captured();
-    std::rewind(traceStream);
     debug_dump_buffer("DUMP", 10, "t", bytes, 14, 0xDEADBEEF);
     EXPECT_EQ(Captured(), first);
 }

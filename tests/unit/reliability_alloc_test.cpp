@@ -150,14 +150,9 @@ TEST_P(ReliabilityAllocDump, DumpIsWholeOrDropped) {
         debug_dump_buffer("MOD", ZURUREDU_LEVEL_INFO, "t", bytes, sizeof bytes, 0);
         whole = Captured();
     }
-    std::string before = whole;
     ForEveryFailurePoint(
         GetParam(), [&] { debug_dump_buffer("MOD", ZURUREDU_LEVEL_INFO, "t", bytes, sizeof bytes, 0); },
-        [&](bool met) {
-            std::string now = Captured();
-            EXPECT_EQ(now, met ? before : before + whole) << "a dump is written whole or not at all";
-            before = now;
-        });
+        [&](bool met) { EXPECT_EQ(Captured(), met ? "" : whole) << "a dump is written whole or not at all"; });
 }
 
 INSTANTIATE_TEST_SUITE_P(FailOnceOrFromThenOn, ReliabilityAlloc, ::testing::Bool());

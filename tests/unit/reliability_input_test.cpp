@@ -67,17 +67,10 @@ TEST_F(ReliabilityInput, MessagesOfZeroToTenThousandCharactersAreCutToOneLine) {
     for (size_t n : {size_t(0), size_t(1), room - 2, room - 1, room, room + 1, size_t(1000), size_t(10000)}) {
         SCOPED_TRACE(n);
         const std::string message(n, 'm');
-        Captured();
-        std::rewind(traceStream);
-        const long start = std::ftell(traceStream);
         DebugMessage("MOD", ZURUREDU_LEVEL_INFO, "%s", message.c_str());
-        const std::string line = Captured().substr(static_cast<size_t>(start));
         const std::string expected =
             n + header.size() <= 397 ? header + message + "\n" : header + message.substr(0, room) + "\n";
-        EXPECT_EQ(line, expected);
-        // Start the next case on an empty file.
-        std::fclose(traceStream);
-        traceStream = std::tmpfile();
+        EXPECT_EQ(Captured(), expected);
     }
 }
 

@@ -52,7 +52,6 @@ TEST_F(SettingsLoader, EmptyKeyWithInstallDataWritesTheSixDefaults) {
     EXPECT_EQ(DConfig.append, 1);
     EXPECT_EQ(DConfig.pid, QDProcessGetID());
     EXPECT_EQ(std::string(DConfig.traceFile), DerivedDir()) << "level none keeps the bare directory";
-    EXPECT_EQ(traceStream, nullptr);
     EXPECT_EQ(RegistrySandbox::GetSetting("Trace with OutputDebugString"), "no");
     EXPECT_EQ(RegistrySandbox::GetSetting("Trace Level"), "none");
     EXPECT_EQ(RegistrySandbox::GetSetting("Trace Modules"), "all");

@@ -6,8 +6,9 @@
 
 #include "test_env.h"
 #include "trace/dconfig.h"
-#include "trace/trace_alloc.h"
+#include "trace/trace_sink.h"
 #include "trace_fixture.h"
+#include "trace_lines.h"
 
 namespace {
 
@@ -15,18 +16,15 @@ class TraceReset : public TraceFixture {};
 
 TEST_F(TraceReset, ClosesTheFileFlushesItAndResetsTheRecord) {
     ScratchDir dir;
-    std::fclose(traceStream);
+    TraceSinkClose(false);  // this test gives the sink a file of its own
     const std::string path = dir.file("t.TRC");
-    traceStream = std::fopen(path.c_str(), "w");
-    ASSERT_NE(traceStream, nullptr);
-    traceStreamBuffer = static_cast<char*>(TraceAlloc(kTraceStreamBufferSize));
-    ASSERT_EQ(std::setvbuf(traceStream, traceStreamBuffer, _IOFBF, kTraceStreamBufferSize), 0);
+    QDFileHandle file = QD_NO_FILE;
+    ASSERT_EQ(QDTraceFileOpen(path.c_str(), 0, &file), QD_OK);
+    ASSERT_TRUE(TraceSinkOpen(file));
     DebugMessage("MOD", 1, "buffered");
     EXPECT_EQ(ReadWholeFile(path), "") << "nothing reaches the disk before unload";
 
     EXPECT_EQ(ResetTraceConfig(), 0u);
-    EXPECT_EQ(traceStream, nullptr);
-    EXPECT_EQ(traceStreamBuffer, nullptr);
     EXPECT_EQ(DConfig.state, ZURUREDU_STATE_OFF);
     EXPECT_EQ(DConfig.level, 0u);
     EXPECT_EQ(DConfig.buflen, 32u);
@@ -36,7 +34,7 @@ TEST_F(TraceReset, ClosesTheFileFlushesItAndResetsTheRecord) {
     EXPECT_EQ(DConfig.append, 1);
     EXPECT_STREQ(DConfig.traceFile, "");
     EXPECT_EQ(DConfig.mutex, QD_NO_MUTEX);
-    EXPECT_NE(ReadWholeFile(path).find("buffered"), std::string::npos);
+    EXPECT_EQ(ReadWholeFile(path), FixedHeader("MOD") + "buffered" + kTraceLineEnd);
 
     // After the reset nothing is traced and the settings are not read.
     DebugMessage("MOD", 1, "after");

@@ -37,9 +37,9 @@ TEST(TraceFileName, SeparatorsInTheProcessNameBecomeUnderscores) {
         DConfig.pid = 4321;
         DConfig.append = 1;
         OpenTraceFile(c.processName.c_str());
-        ASSERT_NE(traceStream, nullptr);
+        ASSERT_NE(DConfig.traceFile[0], 0) << "the file opens";
         const std::string path = DConfig.traceFile;
-        ResetToNotLoaded();  // closes the stream and frees its buffer
+        ResetToNotLoaded();  // closes the file and frees its buffer
         ASSERT_EQ(path.compare(0, directory.size(), directory), 0) << path;
         const std::string name = path.substr(directory.size());
         EXPECT_TRUE(std::regex_match(name, std::regex(R"(\d{8}_\d{6}\.\d{3}_)" + c.namePart + R"(_4321_COMM\.TRC)")))

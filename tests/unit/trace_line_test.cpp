@@ -64,7 +64,6 @@ TEST_F(TraceLine, LengthAndNewlineRules) {
          h + std::string(room - 1, 'f') + "\n\n"},
     };
     for (const Case& c : cases) {
-        std::rewind(traceStream);
         DebugMessage("MOD", 10, "%s", c.message.c_str());
         std::string line = Captured();
         EXPECT_EQ(line, c.expected) << c.name;
@@ -111,10 +110,8 @@ TEST_F(TraceLine, GatesDropTheLine) {
         DConfig.toDebugger = c.toDebugger;
         DConfig.level = c.configured;
         std::strcpy(DConfig.modules, c.modules);
-        long before = std::ftell(traceStream);
         DebugMessage("MOD", c.level, "x");
-        std::fflush(traceStream);
-        EXPECT_EQ(std::ftell(traceStream) != before, c.written) << c.name;
+        EXPECT_EQ(!Captured().empty(), c.written) << c.name;
     }
 }
 

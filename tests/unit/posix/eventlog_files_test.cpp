@@ -14,20 +14,22 @@ TEST(EventlogPosixFiles, TraceFileAppendsOrEmptiesAndRefusesLinks) {
     ScratchDir dir;
     std::string path = dir.file("trace.txt");
     WriteWholeFile(path, "old|");
-    std::FILE* appended = QDTraceFileOpen(path.c_str(), 1);
-    ASSERT_NE(appended, nullptr);
-    std::fputs("more", appended);
-    std::fclose(appended);
-    EXPECT_EQ(ReadWholeFile(path), "old|more");
-    std::FILE* emptied = QDTraceFileOpen(path.c_str(), 0);
-    ASSERT_NE(emptied, nullptr);
-    std::fclose(emptied);
+    QDFileHandle appended = QD_NO_FILE;
+    ASSERT_EQ(QDTraceFileOpen(path.c_str(), 1, &appended), QD_OK);
+    EXPECT_EQ(QDTraceFileWrite(appended, "more\n", 5), QD_OK);
+    QDFileClose(appended);
+    EXPECT_EQ(ReadWholeFile(path), "old|more\n");
+    QDFileHandle emptied = QD_NO_FILE;
+    ASSERT_EQ(QDTraceFileOpen(path.c_str(), 0, &emptied), QD_OK);
+    QDFileClose(emptied);
     EXPECT_EQ(ReadWholeFile(path), "");
 
     std::string link = dir.file("link.txt");
     ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
-    EXPECT_EQ(QDTraceFileOpen(link.c_str(), 1), nullptr);
-    EXPECT_EQ(QDTraceFileOpen(dir.file("missing/x").c_str(), 1), nullptr);
+    QDFileHandle refused = 0;
+    EXPECT_NE(QDTraceFileOpen(link.c_str(), 1, &refused), QD_OK);
+    EXPECT_EQ(refused, QD_NO_FILE);
+    EXPECT_NE(QDTraceFileOpen(dir.file("missing/x").c_str(), 1, &refused), QD_OK);
 }
 
 TEST(EventlogPosixFiles, AppendFilesWriteAtTheEnd) {

@@ -41,9 +41,9 @@ TEST(ReliabilityFiles, TraceFileOpenRefusesALinkPlantedAtItsName) {
     WriteWholeFile(target, "precious\n");
     fs::create_symlink(target, link);
     for (int append : {0, 1}) {
-        std::FILE* stream = QDTraceFileOpen(link.c_str(), append);
-        EXPECT_EQ(stream, nullptr) << "append=" << append;
-        if (stream) std::fclose(stream);
+        QDFileHandle file = QD_NO_FILE;
+        EXPECT_NE(QDTraceFileOpen(link.c_str(), append, &file), QD_OK) << "append=" << append;
+        QDFileClose(file);
     }
     EXPECT_EQ(ReadWholeFile(target), "precious\n");
 }

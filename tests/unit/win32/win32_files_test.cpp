@@ -1,4 +1,4 @@
-// The trace file stream and the event log's append-only byte files.
+// The trace file and the event log's append-only byte files.
 #include "test_env.h"
 #include "win32_test_paths.h"
 
@@ -13,13 +13,13 @@
 
 namespace {
 void WriteTrace(const std::string& path, int append, const char* text) {
-    std::FILE* stream = QDTraceFileOpen(path.c_str(), append);
-    ASSERT_NE(stream, nullptr);
+    QDFileHandle file = QD_NO_FILE;
+    ASSERT_EQ(QDTraceFileOpen(path.c_str(), append, &file), QD_OK);
     DWORD flags = 0;
-    ASSERT_TRUE(GetHandleInformation(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), &flags));
+    ASSERT_TRUE(GetHandleInformation(reinterpret_cast<HANDLE>(file), &flags));
     EXPECT_EQ(flags & HANDLE_FLAG_INHERIT, 0u) << "child processes must not inherit the trace file";
-    std::fputs(text, stream);
-    std::fclose(stream);
+    EXPECT_EQ(QDTraceFileWrite(file, text, static_cast<uint32_t>(std::strlen(text))), QD_OK);
+    QDFileClose(file);
 }
 
 QDStatus Write(QDFileHandle file, const char* text) {
@@ -27,20 +27,22 @@ QDStatus Write(QDFileHandle file, const char* text) {
 }
 }  // namespace
 
-TEST(Win32Files, TraceFileIsTextModeAppendedOrEmptied) {
+TEST(Win32Files, TraceFileIsAppendedOrEmptied) {
     ScratchDir scratch;
     std::string path = scratch.file("trace.txt");
-    WriteTrace(path, 1, "a\nb\n");
+    WriteTrace(path, 1, "a\r\nb\r\n");
     EXPECT_EQ(ReadWholeFile(path), "a\r\nb\r\n");
-    WriteTrace(path, 1, "c\n");
+    WriteTrace(path, 1, "c\r\n");
     EXPECT_EQ(ReadWholeFile(path), "a\r\nb\r\nc\r\n");
-    WriteTrace(path, 0, "d\n");
+    WriteTrace(path, 0, "d\r\n");
     EXPECT_EQ(ReadWholeFile(path), "d\r\n");
 }
 
 TEST(Win32Files, TraceFileCannotBeADirectory) {
     ScratchDir scratch;
-    EXPECT_EQ(QDTraceFileOpen(scratch.path().c_str(), 1), nullptr);
+    QDFileHandle file = QD_NO_FILE;
+    EXPECT_NE(QDTraceFileOpen(scratch.path().c_str(), 1, &file), QD_OK);
+    EXPECT_EQ(file, QD_NO_FILE);
 }
 
 TEST(Win32Files, EveryHandleWritesAtTheEnd) {
