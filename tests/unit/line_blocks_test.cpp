@@ -1,0 +1,210 @@
+// The trace file's block buffer, fed directly: every piece once, whole and in
+// its thread's order; writes of at most a block and about a block each.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "trace/line_blocks.h"
+#include "trace/trace_alloc.h"
+#include "trace_lines.h"
+
+namespace {
+
+// What the buffer wrote, write by write.
+struct Written {
+    std::mutex lock;
+    std::vector<size_t> sizes;
+    std::string bytes;
+    int closes = 0;
+    bool endAfterFirst = false;  // the output ends after its first write
+};
+Written* g_written = nullptr;
+
+bool RecordWrite(const char* bytes, size_t count) {
+    std::lock_guard<std::mutex> hold(g_written->lock);
+    g_written->sizes.push_back(count);
+    g_written->bytes.append(bytes, count);
+    return !g_written->endAfterFirst;
+}
+void RecordClose() { ++g_written->closes; }
+
+class LineBlocks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_written = &written_;
+        ASSERT_TRUE(lineblocks::Start(BlockOutput{&RecordWrite, &RecordClose}));
+    }
+    void TearDown() override {
+        lineblocks::Stop(0, false);
+        g_written = nullptr;
+    }
+    // The written bytes with each file line end back to a line feed.
+    std::string WrittenText() {
+        std::string text;
+        const std::string lineEnd = kTraceLineEnd;
+        for (size_t at = 0; at < written_.bytes.size();) {
+            size_t end = written_.bytes.find(lineEnd, at);
+            if (end == std::string::npos) end = written_.bytes.size();
+            text += written_.bytes.substr(at, end - at);
+            if (end < written_.bytes.size()) text += '\n';
+            at = end + lineEnd.size();
+        }
+        return text;
+    }
+    Written written_;
+};
+
+// Piece `sequence` of `thread`: a first line naming it and its size, filler
+// lines of 'a'..'z', `size` characters in all, each line ending in '\n'.
+std::string Piece(int thread, int sequence, size_t size) {
+    std::string piece = "T" + std::to_string(thread) + " S" + std::to_string(sequence) + " L" +
+                        std::to_string(size) + "\n";
+    while (piece.size() < size) {
+        const size_t line = std::min<size_t>(size - piece.size(), 80);
+        piece += std::string(line - 1, static_cast<char>('a' + piece.size() % 26)) + "\n";
+    }
+    return piece;
+}
+
+// Sizes a thread cycles through: short lines, a line's largest, exact chunk
+// and half-chunk sizes, pieces of several chunks, one past the chunked limit.
+size_t SizeOf(int sequence, bool withLarge) {
+    static const size_t kSizes[] = {85, 400, 1024, 512, 1023, 3000, 85, 9000, 60, 200};
+    if (withLarge && sequence % 97 == 96) return kMaxChunkedPiece + 4000;
+    return kSizes[sequence % (sizeof kSizes / sizeof kSizes[0])];
+}
+
+// Splits the text back into pieces and checks each against Piece(): every
+// one present once, whole, and each thread's in sequence.
+void ExpectEveryPieceOnceInOrder(const std::string& text, int threads, int pieces, bool withLarge) {
+    std::map<int, int> next;  // thread -> next sequence
+    size_t at = 0;
+    while (at < text.size()) {
+        int thread = -1, sequence = -1;
+        unsigned long size = 0;
+        ASSERT_EQ(std::sscanf(text.c_str() + at, "T%d S%d L%lu", &thread, &sequence, &size), 3)
+            << "no piece starts at " << at << ": " << text.substr(at, 60);
+        ASSERT_EQ(sequence, next[thread]) << "thread " << thread;
+        ASSERT_EQ(size, SizeOf(sequence, withLarge));
+        ASSERT_EQ(text.compare(at, size, Piece(thread, sequence, size)), 0)
+            << "thread " << thread << " piece " << sequence << " is not whole";
+        ++next[thread];
+        at += size;
+    }
+    ASSERT_EQ(static_cast<int>(next.size()), threads);
+    for (const auto& entry : next) EXPECT_EQ(entry.second, pieces) << "thread " << entry.first;
+}
+
+void WritePieces(int thread, int pieces, bool withLarge) {
+    for (int sequence = 0; sequence < pieces; ++sequence) {
+        const std::string piece = Piece(thread, sequence, SizeOf(sequence, withLarge));
+        lineblocks::Append(piece.data(), piece.size());
+    }
+}
+
+struct ThreadsCase {
+    int threads;
+    int pieces;
+    bool withLarge;
+};
+
+TEST_F(LineBlocks, EveryPieceOnceWholeAndInItsThreadsOrder) {
+    const ThreadsCase cases[] = {{1, 2000, false}, {1, 1000, true}, {2, 1000, true}, {8, 400, true},
+                                 {16, 200, true}, {16, 300, false}};
+    for (const ThreadsCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.threads) + " threads, large pieces " + (c.withLarge ? "yes" : "no"));
+        written_.bytes.clear();
+        written_.sizes.clear();
+        std::vector<std::thread> threads;
+        for (int t = 0; t < c.threads; ++t) threads.emplace_back(WritePieces, t, c.pieces, c.withLarge);
+        for (std::thread& thread : threads) thread.join();
+        lineblocks::Flush();
+        ExpectEveryPieceOnceInOrder(WrittenText(), c.threads, c.pieces, c.withLarge);
+        for (size_t size : written_.sizes) EXPECT_LE(size, kTraceBlockSize);
+    }
+}
+
+TEST_F(LineBlocks, WritesAreOfAboutABlockNeverOfALine) {
+    const std::string line = Piece(0, 0, 85);
+    const int lines = 10000;  // about 13 blocks
+    for (int i = 0; i < lines; ++i) lineblocks::Append(line.data(), line.size());
+    lineblocks::Flush();
+    const size_t fileLine = line.size() + std::count(line.begin(), line.end(), '\n') * (std::strlen(kTraceLineEnd) - 1);
+    ASSERT_EQ(written_.bytes.size(), fileLine * lines);
+    ASSERT_GE(written_.sizes.size(), 2u);
+    for (size_t i = 0; i + 1 < written_.sizes.size(); ++i) {
+        EXPECT_GT(written_.sizes[i], kTraceBlockSize / 2) << "write " << i;
+        EXPECT_LE(written_.sizes[i], kTraceBlockSize) << "write " << i;
+    }
+}
+
+// Threads that each write one line and end: their chunks' unused tails are
+// not written out as small blocks.
+TEST_F(LineBlocks, ThreadsThatComeAndGoStillFillTheirWrites) {
+    const int threads = 2000;
+    for (int t = 0; t < threads; t += 8) {
+        std::vector<std::thread> batch;
+        for (int k = t; k < t + 8; ++k) batch.emplace_back(WritePieces, k, 1, false);
+        for (std::thread& thread : batch) thread.join();
+    }
+    lineblocks::Flush();
+    ExpectEveryPieceOnceInOrder(WrittenText(), threads, 1, false);
+    for (size_t i = 0; i + 1 < written_.sizes.size(); ++i) {
+        EXPECT_GT(written_.sizes[i], kTraceBlockSize / 2) << "write " << i;
+    }
+}
+
+TEST_F(LineBlocks, StopWritesWhatIsBufferedClosesOnceAndTakesNoMore) {
+    const std::string line = Piece(0, 0, 85);
+    lineblocks::Append(line.data(), line.size());
+    EXPECT_TRUE(written_.bytes.empty()) << "nothing is written before a block is full";
+    EXPECT_TRUE(lineblocks::Stop(100, false));
+    EXPECT_EQ(WrittenText(), line);
+    EXPECT_EQ(written_.closes, 1);
+    lineblocks::Append(line.data(), line.size());
+    lineblocks::Flush();
+    EXPECT_TRUE(lineblocks::Stop(100, true));
+    EXPECT_EQ(WrittenText(), line);
+    EXPECT_EQ(written_.closes, 1) << "a stopped buffer has no output to close";
+}
+
+TEST_F(LineBlocks, AnOutputThatEndedIsNotWrittenAgain) {
+    written_.endAfterFirst = true;
+    const std::string line = Piece(0, 0, 400);
+    for (int i = 0; i < 2000; ++i) lineblocks::Append(line.data(), line.size());  // about 12 blocks
+    lineblocks::Flush();
+    EXPECT_EQ(written_.sizes.size(), 1u);
+}
+
+TEST(LineBlocksStart, BlocksThatCannotBeAllocatedDropEveryPiece) {
+    Written written;
+    g_written = &written;
+    for (int failing : {1, 2}) {
+        SCOPED_TRACE(failing);
+        static std::atomic<int> calls;
+        static int failAt;
+        calls = 0;
+        failAt = failing;
+        TraceAllocFunction previous = SetTraceAllocHook(
+            [](size_t size) -> void* { return ++calls == failAt ? nullptr : std::malloc(size); });
+        EXPECT_FALSE(lineblocks::Start(BlockOutput{&RecordWrite, &RecordClose}));
+        SetTraceAllocHook(previous);
+        lineblocks::Append("dropped\n", 8);
+        lineblocks::Flush();
+        lineblocks::Stop(100, false);
+    }
+    EXPECT_TRUE(written.sizes.empty());
+    EXPECT_EQ(written.closes, 2) << "the output is closed at the stop all the same";
+    g_written = nullptr;
+}
+
+}  // namespace
