@@ -316,7 +316,9 @@ bool Stop(unsigned waitMilliseconds, bool processEnding) {
     }
     if (outputFree) CloseOutput();
     const bool released = outputFree && complete;
-    if (released) FreeBlocks();
+    // At process end the memory goes with the process; the heap's lock may
+    // have been held by a thread that the system ended.
+    if (released && !processEnding) FreeBlocks();
     if (locked) UnlockOutput();
     return released;
 }

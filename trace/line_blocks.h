@@ -47,9 +47,10 @@ void Flush();
 // Stops taking pieces, writes every complete one and closes the output.
 // Waits at most `waitMilliseconds` for pieces whose copy is in flight; with
 // `processEnding` (the other threads are gone) it waits for nothing and
-// leaves out a piece whose writer ended in its copy. Memory is freed only
-// when no copy is left in flight; the output is closed unless a live thread
-// still holds it. Returns whether everything was released.
+// leaves out a piece whose writer ended in its copy, and frees nothing.
+// Otherwise memory is freed only when no copy is left in flight. The output
+// is closed unless a live thread still holds it. Returns whether no copy was
+// left in flight and the output was closed.
 bool Stop(unsigned waitMilliseconds, bool processEnding);
 
 // In the child of a fork: forgets the parent's buffered pieces and threads
