@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "trace/dconfig.h"
+#include "trace/setting_text.h"
 
 // The last list any thread of the process saw, word by word up to its
 // terminator, with what it admits at a glance. A host may rewrite
@@ -39,27 +40,33 @@ inline T MemoLoad(const T& field) {
     return __atomic_load_n(&field, __ATOMIC_ACQUIRE);
 }
 
-// What the memo says of `module`: 1 admitted, 0 refused, -1 no answer (the
-// list must be scanned).
-inline int ModuleMemoDecision(const char* module) {
+// What the memo says of `module`.
+enum class MemoAnswer {
+    kRefused,   // no entry of the live list begins with the module's first byte
+    kAdmitted,  // the live list's first entry is a wildcard
+    kScan,      // the memo holds the live list, which must be scanned for the module
+    kStale,     // the memo is missing, being rewritten, or not the live list
+};
+
+inline MemoAnswer ModuleMemoDecision(const char* module) {
     const ModuleListMemo& memo = moduleListMemo;
     const uint32_t sequence = __atomic_load_n(&memo.sequence, __ATOMIC_ACQUIRE);
     const uint32_t count = MemoLoad(memo.count);
-    if (count == 0 || count > ModuleListMemo::kWords) return -1;
+    if (count == 0 || count > ModuleListMemo::kWords) return MemoAnswer::kStale;
     const unsigned last = count - 1;
     uint32_t difference = (LiveModuleListWord(last) & MemoLoad(memo.lastMask)) ^ MemoLoad(memo.words[last]);
     for (unsigned i = 0; i < last; ++i) difference |= LiveModuleListWord(i) ^ MemoLoad(memo.words[i]);
     const unsigned char first = module ? static_cast<unsigned char>(*module) : 0;
     const uint32_t admitsAll = MemoLoad(memo.admitsAll);
     const uint32_t initials = MemoLoad(memo.initials[first >> 5]);
-    if ((sequence & 1) != 0 || __atomic_load_n(&memo.sequence, __ATOMIC_RELAXED) != sequence) return -1;
-    if (difference != 0) return -1;
-    if (admitsAll) return 1;
-    return (initials >> (first & 31) & 1) != 0 ? -1 : 0;
+    if ((sequence & 1) != 0 || __atomic_load_n(&memo.sequence, __ATOMIC_RELAXED) != sequence) return MemoAnswer::kStale;
+    if (difference != 0) return MemoAnswer::kStale;
+    if (admitsAll) return MemoAnswer::kAdmitted;
+    return (initials >> (first & 31) & 1) != 0 ? MemoAnswer::kScan : MemoAnswer::kRefused;
 }
 
 // Remembers the live list (unless another thread is rewriting the memo) and
-// scans it.
+// scans it. For a call that found the memo stale.
 bool ScanModuleList(const char* module);
 
 // Forgets the memo and who was writing it (the child of a fork, where that
@@ -70,8 +77,13 @@ void ForgetModuleListMemo();
 // with '*' or is "all" (any case), or when an entry equals `module` ignoring
 // case. An empty list admits nothing; a null module is taken as "".
 inline bool TraceModulePasses(const char* module) {
-    const int decision = ModuleMemoDecision(module);
-    return decision >= 0 ? decision != 0 : ScanModuleList(module);
+    switch (ModuleMemoDecision(module)) {
+        case MemoAnswer::kRefused: return false;
+        case MemoAnswer::kAdmitted: return true;
+        case MemoAnswer::kScan: return ModuleListAdmits(DConfig.modules, module);  // no shared write
+        case MemoAnswer::kStale: break;
+    }
+    return ScanModuleList(module);
 }
 
 #endif  // ZURUREDU_MODULE_FILTER_H

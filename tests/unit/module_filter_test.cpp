@@ -1,6 +1,7 @@
 // The module filter against lists with wildcards, separators and case.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <random>
 #include <string>
@@ -62,6 +63,109 @@ TEST(ModuleFilter, ReadsDConfigAndLeavesItUnchanged) {
     }
     EXPECT_STREQ(DConfig.modules, "NET, DB,AUTH");
     std::memcpy(DConfig.modules, saved, sizeof saved);
+}
+
+// Keeps DConfig.modules as it was before the test.
+class SavedModuleList {
+public:
+    SavedModuleList() { std::memcpy(saved_, DConfig.modules, sizeof saved_); }
+    ~SavedModuleList() { std::memcpy(DConfig.modules, saved_, sizeof saved_); }
+
+private:
+    char saved_[sizeof DConfig.modules];
+};
+
+// Rewrites whose old list, remembered, would answer the call wrongly: a
+// wildcard that is gone, a first byte that no entry began with before, a
+// change past the first words, a shorter list written over a longer one.
+TEST(ModuleFilter, TheCallAfterARewriteAnswersForTheNewList) {
+    SavedModuleList saved;
+    const std::string longList = "AA, BB, CC, DD, EE, FF, GG, HH, II, JJ, KK, LL, MM, OO, PP, QQ, RR, YY";
+    struct Case {
+        const char* name;
+        std::string before;
+        size_t offset;  // where `written` is copied over the old list, its terminator included
+        const char* written;
+        const char* module;
+        bool admitted;
+    } cases[] = {
+        {"wildcard gone", "all", 0, "HOST, NETWORK, SQL", "UI", false},
+        {"star gone, same length", "*", 0, "U", "NETWORK", false},
+        {"one byte of all", "all", 2, "x", "UI", false},
+        {"wildcard comes", "HOST, NETWORK, SQL", 0, "*", "UI", true},
+        {"new first byte", "HOST, NETWORK, SQL", 0, "UI", "UI", true},
+        {"new first byte, longer", "STORAGE, SECURITY,UI", 18, "NETWORK", "network", true},
+        {"last entry, past the first words", longList, longList.size() - 2, "ZZ", "ZZ", true},
+        {"shorter over longer", "NETWORK, UI", 2, "", "UI", false},
+        {"shorter over longer, new first byte", "UI, NETWORK, SQL", 0, "HOST", "HOST", true},
+    };
+    for (const Case& c : cases) {
+        std::memset(DConfig.modules, 0, sizeof DConfig.modules);
+        std::strcpy(DConfig.modules, c.before.c_str());
+        for (const char* module : {"UI", "NETWORK", "HOST", "ZZ", "all"}) TraceModulePasses(module);
+        std::strcpy(DConfig.modules + c.offset, c.written);
+        EXPECT_EQ(TraceModulePasses(c.module), c.admitted) << c.name;
+        EXPECT_EQ(TraceModulePasses(c.module), c.admitted) << c.name << ", second call";
+    }
+}
+
+// Once a call has remembered the live list, calls leave the shared memo
+// untouched, whatever they answer; the next change of the list rewrites it
+// once, and the calls after that leave it untouched again.
+TEST(ModuleFilter, CallsOnAnUnchangedListWriteNoSharedMemory) {
+    SavedModuleList saved;
+    const char* const lists[] = {"HOST, NETWORK, SQL", "all", "STORAGE, SECURITY,UI", "", "*"};
+    // Admitted, refused by the first byte, refused after a scan, no module.
+    const char* const modules[] = {"NETWORK", "host", "UI", "NET", "SQLX", "", nullptr};
+    std::strcpy(DConfig.modules, "a list no test remembers");
+    TraceModulePasses("NETWORK");
+    for (const char* list : lists) {
+        std::strcpy(DConfig.modules, list);
+        const uint32_t sequenceBefore = __atomic_load_n(&moduleListMemo.sequence, __ATOMIC_RELAXED);
+        TraceModulePasses("NETWORK");
+        ModuleListMemo remembered;
+        std::memcpy(&remembered, &moduleListMemo, sizeof remembered);
+        EXPECT_EQ(remembered.sequence, sequenceBefore + 2) << "list [" << list << "] rewritten once";
+        for (int call = 0; call < 1000; ++call) TraceModulePasses(modules[call % 7]);
+        EXPECT_EQ(std::memcmp(&remembered, &moduleListMemo, sizeof remembered), 0) << "list [" << list << "]";
+    }
+}
+
+// Threads that keep calling while the list is rewritten under them between
+// rounds: each round, every thread finds the memo stale at the same moment,
+// several of them try to rewrite it, and all answers are those of the round's list.
+TEST(ModuleFilter, ThreadsCallingThroughRewritesAnswerForEachNewList) {
+    SavedModuleList saved;
+    const char* const lists[] = {"all", "HOST, NETWORK, SQL", "*", "UI", "network", "", "SQL,\tNETWORK  HOST"};
+    const char* const names[] = {"NETWORK", "host", "UI", "SQL", "net", "", nullptr, "x"};
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 700;
+    std::atomic<int> round{-1};
+    std::atomic<int> finished{0};
+    std::vector<int> wrong(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int r = 0; r < kRounds; ++r) {
+                while (round.load(std::memory_order_acquire) < r) {
+                }
+                const char* list = lists[r % (sizeof lists / sizeof *lists)];
+                for (int call = 0; call < 64; ++call) {
+                    const char* name = names[(call + t) % (sizeof names / sizeof *names)];
+                    if (TraceModulePasses(name) != ModuleListAdmits(list, name)) ++wrong[t];
+                }
+                finished.fetch_add(1, std::memory_order_acq_rel);
+            }
+        });
+    }
+    for (int r = 0; r < kRounds; ++r) {
+        std::strcpy(DConfig.modules, lists[r % (sizeof lists / sizeof *lists)]);
+        round.store(r, std::memory_order_release);
+        while (finished.load(std::memory_order_acquire) < (r + 1) * kThreads) {
+        }
+    }
+    for (auto& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
 }
 
 // Each thread remembers the last list it saw; the host may rewrite the list
