@@ -2,7 +2,7 @@
 # Builds the Release benchmark tree and runs the benchmark programs: the
 # library against spdlog, glog, snprintf with fwrite and a bare fwrite, every
 # contender writing into one scratch directory on the build tree's file
-# system; then the module filter with and without its remembered list.
+# system; then the module filter alone.
 # Arguments go to both programs (Google Benchmark flags, e.g.
 # --benchmark_filter=line).
 set -euo pipefail

@@ -75,7 +75,7 @@ private:
     char saved_[sizeof DConfig.modules];
 };
 
-// Rewrites whose old list, remembered, would answer the call wrongly: a
+// Rewrites after which an answer kept from the old list would be wrong: a
 // wildcard that is gone, a first byte that no entry began with before, a
 // change past the first words, a shorter list written over a longer one.
 TEST(ModuleFilter, TheCallAfterARewriteAnswersForTheNewList) {
@@ -109,31 +109,9 @@ TEST(ModuleFilter, TheCallAfterARewriteAnswersForTheNewList) {
     }
 }
 
-// Once a call has remembered the live list, calls leave the shared memo
-// untouched, whatever they answer; the next change of the list rewrites it
-// once, and the calls after that leave it untouched again.
-TEST(ModuleFilter, CallsOnAnUnchangedListWriteNoSharedMemory) {
-    SavedModuleList saved;
-    const char* const lists[] = {"HOST, NETWORK, SQL", "all", "STORAGE, SECURITY,UI", "", "*"};
-    // Admitted, refused by the first byte, refused after a scan, no module.
-    const char* const modules[] = {"NETWORK", "host", "UI", "NET", "SQLX", "", nullptr};
-    std::strcpy(DConfig.modules, "a list no test remembers");
-    TraceModulePasses("NETWORK");
-    for (const char* list : lists) {
-        std::strcpy(DConfig.modules, list);
-        const uint32_t sequenceBefore = __atomic_load_n(&moduleListMemo.sequence, __ATOMIC_RELAXED);
-        TraceModulePasses("NETWORK");
-        ModuleListMemo remembered;
-        std::memcpy(&remembered, &moduleListMemo, sizeof remembered);
-        EXPECT_EQ(remembered.sequence, sequenceBefore + 2) << "list [" << list << "] rewritten once";
-        for (int call = 0; call < 1000; ++call) TraceModulePasses(modules[call % 7]);
-        EXPECT_EQ(std::memcmp(&remembered, &moduleListMemo, sizeof remembered), 0) << "list [" << list << "]";
-    }
-}
-
-// Threads that keep calling while the list is rewritten under them between
-// rounds: each round, every thread finds the memo stale at the same moment,
-// several of them try to rewrite it, and all answers are those of the round's list.
+// Threads that keep calling while the list is rewritten between rounds: each
+// round, every thread meets the new list at the same moment, and all answers
+// are those of the round's list.
 TEST(ModuleFilter, ThreadsCallingThroughRewritesAnswerForEachNewList) {
     SavedModuleList saved;
     const char* const lists[] = {"all", "HOST, NETWORK, SQL", "*", "UI", "network", "", "SQL,\tNETWORK  HOST"};
@@ -168,9 +146,9 @@ TEST(ModuleFilter, ThreadsCallingThroughRewritesAnswerForEachNewList) {
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
 }
 
-// Each thread remembers the last list it saw; the host may rewrite the list
-// between any two calls (a byte in the middle, a shorter text over a longer
-// one, bytes after the terminator), and the filter must follow every change.
+// The host may rewrite the list between any two calls (a byte in the middle, a
+// shorter text over a longer one, bytes after the terminator), and the filter
+// must follow every change.
 TEST(ModuleFilter, FollowsEveryRewriteOfTheList) {
     char saved[sizeof DConfig.modules];
     std::memcpy(saved, DConfig.modules, sizeof saved);
@@ -203,9 +181,8 @@ TEST(ModuleFilter, FollowsEveryRewriteOfTheList) {
     std::memcpy(DConfig.modules, saved, sizeof saved);
 }
 
-// The threads of a process share what the filter remembers of the list:
-// after each rewrite several threads find it stale at once, one of them
-// rewrites it, and every thread's answers stay those of the new list.
+// After each rewrite several threads start calling at once, and every
+// thread's answers are those of the new list.
 TEST(ModuleFilter, ThreadsFindingTheListChangedTogetherAnswerForTheNewList) {
     char saved[sizeof DConfig.modules];
     std::memcpy(saved, DConfig.modules, sizeof saved);
