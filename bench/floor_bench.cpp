@@ -9,15 +9,12 @@
 #include "workload.h"
 
 namespace {
-constexpr size_t kStreamBufferSize = 65536;
-
 // The bytes a trace line of the workload has: a 56-character header, the message, a newline.
 const std::string& FinishedLine() {
     static const std::string line = [] {
         char text[400];
-        int n = std::snprintf(text, sizeof text, "2024/07/03 09:05:01.042 [%06lu,%06lu]%-14.14s - ",
-                              static_cast<unsigned long>(getpid()), static_cast<unsigned long>(gettid()),
-                              kModule);
+        int n = std::snprintf(text, sizeof text, kFixedHeaderFormat, static_cast<unsigned long>(getpid()),
+                              static_cast<unsigned long>(gettid()), kModule);
         std::snprintf(text + n, sizeof text - n, kFormat, kByteCount, kPeer);
         return std::string(text) + "\n";
     }();

@@ -1,4 +1,4 @@
-// The benchmark program: the library against spdlog, glog and a bare fwrite,
+// The benchmark program: the library against spdlog, glog, snprintf with fwrite and a bare fwrite,
 // every contender writing its file into one scratch directory.
 //   zururedu_bench [benchmark flags] [scratch dir]
 #include <benchmark/benchmark.h>
@@ -8,6 +8,7 @@
 
 #include "allocation_probes.h"
 #include "results_table.h"
+#include "scaling.h"
 #include "workload.h"
 #include "zururedu_setup.h"
 
@@ -22,8 +23,9 @@ int main(int argc, char** argv) {
     MedianCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     const bool timesMet = PrintResultsTable(collector.medians());
+    const bool scalingMet = PrintScalingTable(collector.medians());
     const bool allocationsMet = PrintAllocationTable();
     benchmark::Shutdown();
-    std::printf("\n%s\n", timesMet && allocationsMet ? "all targets met" : "some targets MISSED");
+    std::printf("\n%s\n", timesMet && scalingMet && allocationsMet ? "all targets met" : "some targets MISSED");
     return 0;
 }

@@ -25,6 +25,8 @@ struct Target {
 
 const Target kTargets[] = {
     {"line/zururedu", "line/spdlog_st", 0.4},
+    {"line/zururedu", "line/spdlog_st", 0.3},
+    {"line/zururedu_listed", "line/spdlog_st", 0.3},
     {"line/zururedu", "line/floor", 2.0},
     {"line_8_threads/zururedu", "line_8_threads/spdlog_mt", 0.5},
     {"refused/zururedu_level", "refused/spdlog", 0.5},
@@ -32,12 +34,6 @@ const Target kTargets[] = {
     {"refused/zururedu_macro", "refused/spdlog", 0.1},
     {"dump/zururedu", "dump/spdlog_to_hex", 0.5},
 };
-
-// The median of `name`, or a negative value when it did not run.
-double Median(const std::map<std::string, double>& medians, const std::string& name) {
-    auto it = medians.find(name);
-    return it == medians.end() ? -1.0 : it->second;
-}
 
 void PrintRatio(double value, double reference) {
     if (value < 0 || reference <= 0) {
@@ -48,18 +44,9 @@ void PrintRatio(double value, double reference) {
 }
 }  // namespace
 
-void MedianCollector::ReportRuns(const std::vector<Run>& runs) {
-    for (const Run& run : runs) {
-        if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-            medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-    }
-    ConsoleReporter::ReportRuns(runs);
-}
-
 bool PrintResultsTable(const std::map<std::string, double>& medians) {
     std::printf("\nMedians of the repetitions, real time per call in ns\n");
-    std::printf("%-26s %12s %10s %10s\n", "benchmark", "ns", "x spdlog", "x floor");
+    std::printf("%-32s %12s %10s %10s\n", "benchmark", "ns", "x spdlog", "x floor");
     for (const Group& group : kGroups) {
         std::printf("-- %s\n", group.title);
         const std::string prefix = std::string(group.name) + "/";
@@ -67,7 +54,7 @@ bool PrintResultsTable(const std::map<std::string, double>& medians) {
         const double floor = group.floor ? Median(medians, prefix + group.floor) : -1.0;
         for (const auto& [name, ns] : medians) {
             if (name.rfind(prefix, 0) != 0) continue;
-            std::printf("%-26s %12.1f", name.c_str(), ns);
+            std::printf("%-32s %12.1f", name.c_str(), ns);
             PrintRatio(ns, reference);
             PrintRatio(ns, floor);
             std::printf("\n");
@@ -83,7 +70,7 @@ bool PrintResultsTable(const std::map<std::string, double>& medians) {
         const double ratio = value / against;
         const bool met = ratio <= target.atMost;
         allMet = allMet && met;
-        std::printf("%-26s <= %.1f x %-26s %7.3fx  %s\n", target.benchmark, target.atMost,
+        std::printf("%-32s <= %.1f x %-26s %7.3fx  %s\n", target.benchmark, target.atMost,
                     target.against, ratio, met ? "met" : "MISSED");
     }
     return allMet;

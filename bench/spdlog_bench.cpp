@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "allocation_probes.h"
+#include "scaling.h"
 #include "workload.h"
 
 namespace {
@@ -54,13 +55,7 @@ using StSink = spdlog::sinks::basic_file_sink_st;
 using MtSink = spdlog::sinks::basic_file_sink_mt;
 
 BENCHMARK(BM_Logger<StSink, Line>)->Name("line/spdlog_st")->Iterations(kLinesPerRun)->Repetitions(kRepetitions);
-BENCHMARK(BM_Logger<MtSink, Line>)->Name("line/spdlog_mt")->Iterations(kLinesPerRun)->Repetitions(kRepetitions);
-BENCHMARK(BM_Logger<MtSink, Line>)
-    ->Name("line_8_threads/spdlog_mt")
-    ->Threads(kWriterThreads)
-    ->UseRealTime()
-    ->Iterations(kLinesPerWriterThread)
-    ->Repetitions(kRepetitions);
+const bool kMtLineRuns = RegisterLineRuns("spdlog_mt", &BM_Logger<MtSink, Line>);
 BENCHMARK(BM_Refused)->Name("refused/spdlog")->Repetitions(kRepetitions);
 BENCHMARK(BM_Logger<StSink, Dump>)->Name("dump/spdlog_to_hex")->Iterations(kDumpsPerRun)->Repetitions(kRepetitions);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "allocation_probes.h"
+#include "scaling.h"
 #include "workload.h"
 #include "zururedu.h"
 #include "zururedu_setup.h"
@@ -18,16 +19,16 @@ void BM_Line(benchmark::State& state) {
     for (auto _ : state) TraceLine();
 }
 
-// The settings of one refused-call run, changed in DConfig as a reload would
-// change them (the benchmark is single-threaded then) and restored afterwards.
-class RefusingSettings {
+// The settings of one single-threaded run, changed in DConfig as a reload
+// would change them (no other thread traces then) and restored afterwards.
+class SettingsOverride {
 public:
-    RefusingSettings(uint32_t level, const char* modules) : level_(DConfig.level) {
+    SettingsOverride(uint32_t level, const char* modules) : level_(DConfig.level) {
         std::strcpy(modules_, DConfig.modules);
         DConfig.level = level;
         std::strcpy(DConfig.modules, modules);
     }
-    ~RefusingSettings() {
+    ~SettingsOverride() {
         DConfig.level = level_;
         std::strcpy(DConfig.modules, modules_);
     }
@@ -37,19 +38,26 @@ private:
     char modules_[sizeof DConfig.modules];
 };
 
+// A traced line whose module the list names, not a wildcard.
+void BM_LineListed(benchmark::State& state) {
+    SettingsOverride listed(ZURUREDU_LEVEL_VERBOSE, kListedModules);
+    EmptyFile(ZururuduTraceFile());
+    for (auto _ : state) TraceLine();
+}
+
 void BM_RefusedByLevel(benchmark::State& state) {
-    RefusingSettings refusing(ZURUREDU_LEVEL_WARNING, "all");
+    SettingsOverride refusing(ZURUREDU_LEVEL_WARNING, "all");
     for (auto _ : state) TraceLine();
 }
 
 // The inline gate of the public header in front of the same call.
 void BM_RefusedByLevelInline(benchmark::State& state) {
-    RefusingSettings refusing(ZURUREDU_LEVEL_WARNING, "all");
+    SettingsOverride refusing(ZURUREDU_LEVEL_WARNING, "all");
     for (auto _ : state) ZURUREDU_TRACE(kModule, kLevel, kFormat, kByteCount, kPeer);
 }
 
 void BM_RefusedByModule(benchmark::State& state) {
-    RefusingSettings refusing(ZURUREDU_LEVEL_VERBOSE, kOtherModules);
+    SettingsOverride refusing(ZURUREDU_LEVEL_VERBOSE, kOtherModules);
     for (auto _ : state) TraceLine();
 }
 
@@ -58,13 +66,8 @@ void BM_Dump(benchmark::State& state) {
     for (auto _ : state) DumpBuffer();
 }
 
-BENCHMARK(BM_Line)->Name("line/zururedu")->Iterations(kLinesPerRun)->Repetitions(kRepetitions);
-BENCHMARK(BM_Line)
-    ->Name("line_8_threads/zururedu")
-    ->Threads(kWriterThreads)
-    ->UseRealTime()
-    ->Iterations(kLinesPerWriterThread)
-    ->Repetitions(kRepetitions);
+const bool kLineRuns = RegisterLineRuns("zururedu", &BM_Line);
+BENCHMARK(BM_LineListed)->Name("line/zururedu_listed")->Iterations(kLinesPerRun)->Repetitions(kRepetitions);
 BENCHMARK(BM_RefusedByLevel)->Name("refused/zururedu_level")->Repetitions(kRepetitions);
 BENCHMARK(BM_RefusedByLevelInline)->Name("refused/zururedu_macro")->Repetitions(kRepetitions);
 BENCHMARK(BM_RefusedByModule)->Name("refused/zururedu_module")->Repetitions(kRepetitions);

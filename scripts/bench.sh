@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Release benchmark tree and runs the benchmark program: the
-# library against spdlog, glog and a bare fwrite, every contender writing into
-# one scratch directory on the build tree's file system. Arguments go to the
-# program (Google Benchmark flags, e.g. --benchmark_filter=line).
+# Builds the Release benchmark tree and runs the benchmark programs: the
+# library against spdlog, glog, snprintf with fwrite and a bare fwrite, every
+# contender writing into one scratch directory on the build tree's file
+# system; then the module filter alone.
+# Arguments go to both programs (Google Benchmark flags, e.g.
+# --benchmark_filter=line).
 set -euo pipefail
 ZURUREDU_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$ZURUREDU_ROOT/scripts/prerequisites.sh"
@@ -22,3 +24,5 @@ uname -sr
 df -T "$ZURUREDU_ROOT/build" | tail -n 1
 echo "== benchmarks"
 "$ZURUREDU_ROOT/build/bench/bin/zururedu_bench" "$@" "$scratch"
+echo "== module filter"
+"$ZURUREDU_ROOT/build/bench/bin/zururedu_filter_bench" "$@"

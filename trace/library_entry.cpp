@@ -4,7 +4,6 @@
 
 #include "platform/qd_platform.h"
 #include "trace/dconfig.h"
-#include "trace/module_filter.h"
 #include "trace/trace_sink.h"
 
 namespace {
@@ -29,7 +28,6 @@ void TraceForkParent() { QDMutexRelease(DConfig.mutex); }
 void TraceForkChild() {
     TraceSinkForgetInForkChild();
     ForgetTraceLoaders();
-    ForgetModuleListMemo();
     const QDMutexHandle mutex = DConfig.mutex;
     std::memset(&DConfig, 0, sizeof DConfig);
     DConfig.level = kLevelNotLoaded;

@@ -67,30 +67,6 @@ bool ModuleListAdmits(const char* list, const char* module) {
     return false;
 }
 
-static void SetInitial(ModuleListSummary& summary, unsigned char c) {
-    summary.initials[c >> 5] |= 1u << (c & 31);
-}
-
-ModuleListSummary SummarizeModuleList(const char* list) {
-    ModuleListSummary summary{};
-    summary.admitsAll = ModuleListAdmits(list, "");  // no entry equals "": only a wildcard admits it
-    bool entryStarts = true;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(list); *p; ++p) {
-        if (kTables.kind[*p] == kSeparator) {
-            entryStarts = true;
-            continue;
-        }
-        if (entryStarts) {
-            // The entry's first byte in both cases begins a name it may equal.
-            const unsigned char folded = kTables.fold[*p];
-            SetInitial(summary, folded);
-            if (folded >= 'a' && folded <= 'z') SetInitial(summary, static_cast<unsigned char>(folded - ('a' - 'A')));
-        }
-        entryStarts = false;
-    }
-    return summary;
-}
-
 uint32_t ParseTraceLevel(const char* text) {
     for (const TraceLevelName* entry = traceLevelNames; entry->name; ++entry) {
         if (QDStrNICmpA(text, entry->name, QDStrLenA(entry->name)) == 0) return entry->level;

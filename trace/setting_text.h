@@ -27,13 +27,4 @@ uint32_t ParseBufferLength(const char* text);
 // An empty list admits nothing; a null module is taken as "". `list` is never written.
 bool ModuleListAdmits(const char* list, const char* module);
 
-// What a module list admits at a glance: every module (a wildcard first
-// entry), or at most the names whose first byte begins one of its entries
-// ignoring case. A name outside `initials` is refused by the list.
-struct ModuleListSummary {
-    bool admitsAll;
-    uint32_t initials[8];  // byte c is bit c % 32 of word c / 32
-};
-ModuleListSummary SummarizeModuleList(const char* list);
-
 #endif  // ZURUREDU_SETTING_TEXT_H

@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         !ModuleListAdmits((module + "," + list).c_str(), module.c_str())) {
         std::abort();
     }
-    // The gate on DConfig.modules, which remembers the list of the last input
-    // (and keeps that input's tail behind a shorter list), decides the same.
+    // The gate on DConfig.modules, written over the last input's list (whose
+    // tail stays behind a shorter list), decides the same.
     if (list.size() < sizeof DConfig.modules) {
         std::memcpy(DConfig.modules, list.c_str(), list.size() + 1);
         if (TraceModulePasses(module.c_str()) != admitted) std::abort();

@@ -1,6 +1,7 @@
 // The module filter against lists with wildcards, separators and case.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <random>
 #include <string>
@@ -64,9 +65,90 @@ TEST(ModuleFilter, ReadsDConfigAndLeavesItUnchanged) {
     std::memcpy(DConfig.modules, saved, sizeof saved);
 }
 
-// Each thread remembers the last list it saw; the host may rewrite the list
-// between any two calls (a byte in the middle, a shorter text over a longer
-// one, bytes after the terminator), and the filter must follow every change.
+// Keeps DConfig.modules as it was before the test.
+class SavedModuleList {
+public:
+    SavedModuleList() { std::memcpy(saved_, DConfig.modules, sizeof saved_); }
+    ~SavedModuleList() { std::memcpy(DConfig.modules, saved_, sizeof saved_); }
+
+private:
+    char saved_[sizeof DConfig.modules];
+};
+
+// Rewrites after which an answer kept from the old list would be wrong: a
+// wildcard that is gone, a first byte that no entry began with before, a
+// change past the first words, a shorter list written over a longer one.
+TEST(ModuleFilter, TheCallAfterARewriteAnswersForTheNewList) {
+    SavedModuleList saved;
+    const std::string longList = "AA, BB, CC, DD, EE, FF, GG, HH, II, JJ, KK, LL, MM, OO, PP, QQ, RR, YY";
+    struct Case {
+        const char* name;
+        std::string before;
+        size_t offset;  // where `written` is copied over the old list, its terminator included
+        const char* written;
+        const char* module;
+        bool admitted;
+    } cases[] = {
+        {"wildcard gone", "all", 0, "HOST, NETWORK, SQL", "UI", false},
+        {"star gone, same length", "*", 0, "U", "NETWORK", false},
+        {"one byte of all", "all", 2, "x", "UI", false},
+        {"wildcard comes", "HOST, NETWORK, SQL", 0, "*", "UI", true},
+        {"new first byte", "HOST, NETWORK, SQL", 0, "UI", "UI", true},
+        {"new first byte, longer", "STORAGE, SECURITY,UI", 18, "NETWORK", "network", true},
+        {"last entry, past the first words", longList, longList.size() - 2, "ZZ", "ZZ", true},
+        {"shorter over longer", "NETWORK, UI", 2, "", "UI", false},
+        {"shorter over longer, new first byte", "UI, NETWORK, SQL", 0, "HOST", "HOST", true},
+    };
+    for (const Case& c : cases) {
+        std::memset(DConfig.modules, 0, sizeof DConfig.modules);
+        std::strcpy(DConfig.modules, c.before.c_str());
+        for (const char* module : {"UI", "NETWORK", "HOST", "ZZ", "all"}) TraceModulePasses(module);
+        std::strcpy(DConfig.modules + c.offset, c.written);
+        EXPECT_EQ(TraceModulePasses(c.module), c.admitted) << c.name;
+        EXPECT_EQ(TraceModulePasses(c.module), c.admitted) << c.name << ", second call";
+    }
+}
+
+// Threads that keep calling while the list is rewritten between rounds: each
+// round, every thread meets the new list at the same moment, and all answers
+// are those of the round's list.
+TEST(ModuleFilter, ThreadsCallingThroughRewritesAnswerForEachNewList) {
+    SavedModuleList saved;
+    const char* const lists[] = {"all", "HOST, NETWORK, SQL", "*", "UI", "network", "", "SQL,\tNETWORK  HOST"};
+    const char* const names[] = {"NETWORK", "host", "UI", "SQL", "net", "", nullptr, "x"};
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 700;
+    std::atomic<int> round{-1};
+    std::atomic<int> finished{0};
+    std::vector<int> wrong(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int r = 0; r < kRounds; ++r) {
+                while (round.load(std::memory_order_acquire) < r) {
+                }
+                const char* list = lists[r % (sizeof lists / sizeof *lists)];
+                for (int call = 0; call < 64; ++call) {
+                    const char* name = names[(call + t) % (sizeof names / sizeof *names)];
+                    if (TraceModulePasses(name) != ModuleListAdmits(list, name)) ++wrong[t];
+                }
+                finished.fetch_add(1, std::memory_order_acq_rel);
+            }
+        });
+    }
+    for (int r = 0; r < kRounds; ++r) {
+        std::strcpy(DConfig.modules, lists[r % (sizeof lists / sizeof *lists)]);
+        round.store(r, std::memory_order_release);
+        while (finished.load(std::memory_order_acquire) < (r + 1) * kThreads) {
+        }
+    }
+    for (auto& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
+}
+
+// The host may rewrite the list between any two calls (a byte in the middle, a
+// shorter text over a longer one, bytes after the terminator), and the filter
+// must follow every change.
 TEST(ModuleFilter, FollowsEveryRewriteOfTheList) {
     char saved[sizeof DConfig.modules];
     std::memcpy(saved, DConfig.modules, sizeof saved);
@@ -99,9 +181,8 @@ TEST(ModuleFilter, FollowsEveryRewriteOfTheList) {
     std::memcpy(DConfig.modules, saved, sizeof saved);
 }
 
-// The threads of a process share what the filter remembers of the list:
-// after each rewrite several threads find it stale at once, one of them
-// rewrites it, and every thread's answers stay those of the new list.
+// After each rewrite several threads start calling at once, and every
+// thread's answers are those of the new list.
 TEST(ModuleFilter, ThreadsFindingTheListChangedTogetherAnswerForTheNewList) {
     char saved[sizeof DConfig.modules];
     std::memcpy(saved, DConfig.modules, sizeof saved);
