@@ -76,10 +76,11 @@ std::string Piece(int thread, int sequence, size_t size) {
 }
 
 // Sizes a thread cycles through: short lines, a line's largest, exact chunk
-// and half-chunk sizes, pieces of several chunks, one past the chunked limit.
+// and half-chunk sizes, pieces of several chunks, and now and then one past
+// the chunked limit or one of several blocks.
 size_t SizeOf(int sequence, bool withLarge) {
     static const size_t kSizes[] = {85, 400, 1024, 512, 1023, 3000, 85, 9000, 60, 200};
-    if (withLarge && sequence % 97 == 96) return kMaxChunkedPiece + 4000;
+    if (withLarge && sequence % 97 == 96) return sequence % 2 ? kMaxChunkedPiece + 4000 : 3 * kTraceBlockSize + 123;
     return kSizes[sequence % (sizeof kSizes / sizeof kSizes[0])];
 }
 
@@ -145,6 +146,20 @@ TEST_F(LineBlocks, WritesAreOfAboutABlockNeverOfALine) {
         EXPECT_GT(written_.sizes[i], kTraceBlockSize / 2) << "write " << i;
         EXPECT_LE(written_.sizes[i], kTraceBlockSize) << "write " << i;
     }
+}
+
+// Pieces that fill a block to its last byte: each block is one write of
+// exactly a block, the next piece opens the next block.
+TEST_F(LineBlocks, PiecesThatEndExactlyAtTheBlocksEnd) {
+    const size_t lineEnd = std::strlen(kTraceLineEnd);
+    const std::string piece = std::string(kTraceChunkSize - lineEnd, 'x') + "\n";  // a chunk in the file
+    const size_t perBlock = kTraceBlockSize / kTraceChunkSize;
+    for (size_t i = 0; i < 3 * perBlock + 1; ++i) lineblocks::Append(piece.data(), piece.size());
+    lineblocks::Flush();
+    EXPECT_EQ(written_.sizes, (std::vector<size_t>{kTraceBlockSize, kTraceBlockSize, kTraceBlockSize, kTraceChunkSize}));
+    std::string expected;
+    for (size_t i = 0; i < 3 * perBlock + 1; ++i) expected += piece;
+    EXPECT_EQ(WrittenText(), expected);
 }
 
 // Threads that each write one line and end: their chunks' unused tails are
