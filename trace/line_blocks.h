@@ -19,8 +19,8 @@
 #include <cstddef>
 
 constexpr size_t kTraceBlockSize = 65536;  // the trace file's buffer, and its largest write
-constexpr size_t kTraceChunkSize = 1024;   // a reservation; more than a line with CR LF ends
-constexpr size_t kMaxChunkedPiece = 16 * kTraceChunkSize;
+constexpr size_t kTraceChunkSize = 4096;   // a reservation; more than a line with CR LF ends
+constexpr size_t kMaxChunkedPiece = 4 * kTraceChunkSize;
 
 // Where sealed blocks go. `write` returns false when the output has ended (a
 // reader gone, a size limit): nothing more is written to it. `close` is
