@@ -1,6 +1,7 @@
 // Files on Linux: the trace file and the event log's byte files.
 #include "qd_platform.h"
 #include "no_throw.h"
+#include "quiet_write.h"
 #include "regular_file.h"
 #include "syscalls.h"
 #include "utf.h"
@@ -37,17 +38,11 @@ QDStatus LockOperation(QDFileHandle handle, int operation) {
     return QD_OK;
 }
 
+// A reader that is gone or a file size limit fails the write, never the process.
 QDStatus WriteAll(QDFileHandle handle, const void* bytes, uint32_t count) {
     if (handle == QD_NO_FILE) return QD_E_FAIL;
-    const char* next = static_cast<const char*>(bytes);
-    while (count > 0) {
-        ssize_t written = qdsyscall::Write(Descriptor(handle), next, count);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return written < 0 ? StatusFromErrno(errno) : QD_E_FAIL;
-        next += written;
-        count -= static_cast<uint32_t>(written);
-    }
-    return QD_OK;
+    const int error = WriteAllQuietly(Descriptor(handle), bytes, count);
+    return error == 0 ? QD_OK : StatusFromErrno(error);
 }
 
 }  // namespace

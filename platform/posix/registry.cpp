@@ -16,6 +16,7 @@
 
 #include "no_throw.h"
 #include "qd_platform.h"
+#include "quiet_write.h"
 #include "registry_file.h"
 #include "syscalls.h"
 #include "utf.h"
@@ -153,26 +154,17 @@ QDStatus CreateDirectories(const std::string& path) {
     }
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t put = qdsyscall::Write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        done += static_cast<size_t>(put);
-    }
-    return true;
-}
-
 // Writes `bytes` to a temporary file beside the store, flushes it to disk and
 // renames it over the store, so that no reader or crash sees half a file.
+// mkostemp creates a new file (O_EXCL): nothing planted at a name is opened.
+// A file size limit fails the write, never the process.
 QDStatus ReplaceStore(const Request& request, const std::string& bytes, mode_t mode) {
     std::string pattern = request.file + ".XXXXXX";
     std::vector<char> temporary(pattern.begin(), pattern.end());
     temporary.push_back('\0');
     FileDescriptor fd(qdsyscall::Mkostemp(temporary.data(), O_CLOEXEC));
     if (fd.get() < 0) return StatusFromErrno(errno);
-    bool written = fchmod(fd.get(), mode) == 0 && WriteAll(fd.get(), bytes) &&
+    bool written = fchmod(fd.get(), mode) == 0 && WriteAllQuietly(fd.get(), bytes.data(), bytes.size()) == 0 &&
                    qdsyscall::Fsync(fd.get()) == 0 && close(fd.release()) == 0 &&
                    qdsyscall::Rename(temporary.data(), request.file.c_str()) == 0;
     if (!written) {

@@ -6,10 +6,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
 #include "executable_path.h"
+#include "quiet_write.h"
 
 namespace {
 // The calling thread's id, read once per thread (0 = not read yet). A fork
@@ -18,6 +20,10 @@ namespace {
 thread_local uint32_t t_threadId = 0;
 
 void ForgetThreadIdInForkChild() { t_threadId = 0; }
+
+// Set once standard error has no reader or is a file at its size limit:
+// nothing more goes there for the rest of the process.
+std::atomic<bool> standardErrorClosed{false};
 
 uint32_t ReadThreadId() {
     static const int registered = pthread_atfork(nullptr, nullptr, &ForgetThreadIdInForkChild);
@@ -30,15 +36,10 @@ uint32_t ReadThreadId() {
 namespace qdsys {
 
 void OutputDebugStringA(const char* text) {
+    if (standardErrorClosed.load(std::memory_order_relaxed)) return;
     // One write, so lines of different threads and processes stay whole.
-    size_t left = std::strlen(text);
-    while (left > 0) {
-        ssize_t n = write(STDERR_FILENO, text, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        text += n;
-        left -= static_cast<size_t>(n);
-    }
+    const int error = WriteAllQuietly(STDERR_FILENO, text, std::strlen(text));
+    if (error == EPIPE || error == EFBIG) standardErrorClosed.store(true, std::memory_order_relaxed);
 }
 
 uint32_t GetCurrentThreadId() { return t_threadId != 0 ? t_threadId : ReadThreadId(); }
