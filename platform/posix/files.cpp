@@ -3,7 +3,6 @@
 #include "no_throw.h"
 #include "quiet_write.h"
 #include "regular_file.h"
-#include "syscalls.h"
 #include "utf.h"
 
 #include <fcntl.h>
@@ -66,10 +65,10 @@ QDStatus QDFileOpenAppendW(const char16_t* path, QDFileHandle* handle) {
         return qdutf::Utf16ToUtf8(path, QDStrLenW(path), narrow, qdutf::OnInvalid::Fail);
     });
     if (!converted) return QD_E_FAIL;
-    int fd;
-    do {
-        fd = qdsyscall::Open(narrow.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    } while (fd < 0 && errno == EINTR);
+    // A FIFO, a device or a directory at the name is refused without blocking,
+    // and a symbolic link there is not followed.
+    const int fd = OpenRegularFile(narrow.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644,
+                                   false);
     if (fd < 0) return StatusFromErrno(errno);
     *handle = fd;
     return QD_OK;

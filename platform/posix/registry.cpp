@@ -18,6 +18,7 @@
 #include "qd_platform.h"
 #include "quiet_write.h"
 #include "registry_file.h"
+#include "regular_file.h"
 #include "syscalls.h"
 #include "utf.h"
 
@@ -125,13 +126,14 @@ QDStatus MakeRequest(uint32_t root, const char16_t* key, const char16_t* name, R
     return QD_OK;
 }
 
-// Reads the whole store file; `mode` receives its permission bits.
+// Reads the whole store file; `mode` receives its permission bits. Anything
+// but a regular file at `path` (a FIFO, a device, a directory) is refused at
+// once, unread, as a file that may not be read is.
 QDStatus ReadStore(const std::string& path, std::string& bytes, mode_t* mode) {
-    FileDescriptor fd(qdsyscall::Open(path.c_str(), O_RDONLY | O_CLOEXEC, 0));
+    FileDescriptor fd(OpenRegularFile(path.c_str(), O_RDONLY | O_CLOEXEC, 0, false));
     if (fd.get() < 0) return StatusFromErrno(errno);
     struct stat info;
     if (fstat(fd.get(), &info) != 0) return StatusFromErrno(errno);
-    if (!S_ISREG(info.st_mode)) return QD_E_FAIL;
     if (mode) *mode = info.st_mode & 07777;
     char chunk[65536];
     for (;;) {
@@ -185,7 +187,7 @@ QDStatus ModifyStore(const Request& request, Change change) {
     QDStatus status = CreateDirectories(request.directory);
     if (status != QD_OK) return status;
     std::string lockPath = request.file + ".lock";
-    FileDescriptor lock(qdsyscall::Open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kNewFileMode));
+    FileDescriptor lock(OpenRegularFile(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kNewFileMode, false));
     if (lock.get() < 0) return StatusFromErrno(errno);
     while (flock(lock.get(), LOCK_EX) != 0) {
         if (errno != EINTR) return StatusFromErrno(errno);
