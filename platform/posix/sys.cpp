@@ -21,16 +21,16 @@ thread_local uint32_t t_threadId = 0;
 
 void ForgetThreadIdInForkChild() { t_threadId = 0; }
 
-// Set once standard error has no reader or is a file at its size limit:
-// nothing more goes there for the rest of the process.
-std::atomic<bool> standardErrorClosed{false};
-
 uint32_t ReadThreadId() {
     static const int registered = pthread_atfork(nullptr, nullptr, &ForgetThreadIdInForkChild);
     (void)registered;
     t_threadId = static_cast<uint32_t>(syscall(SYS_gettid));
     return t_threadId;
 }
+
+// Set once standard error has no reader or is a file at its size limit:
+// nothing more goes there for the rest of the process.
+std::atomic<bool> standardErrorClosed{false};
 }  // namespace
 
 namespace qdsys {
