@@ -195,7 +195,7 @@ TEST_F(SinkProcess, UnloadByTheLoaderWritesEveryItemAndANewLoadTraces) {
 // suite runs under it too), and whatever reached the file is whole.
 TEST_F(SinkProcess, FirstCallsWhileTheProcessExitsEndCleanly) {
     Configure(512);
-    for (int run = 0; run < 30; ++run) {
+    for (int run = 0; run < 60; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         ChildResult child = RunChild("sink_first_call_exit_host", {}, TimeLimit(kEndSeconds));
         ASSERT_NO_FATAL_FAILURE(ExpectCleanEnd(child));
