@@ -40,6 +40,14 @@ struct QDLocalTime {
     uint16_t milliseconds;
 };
 
+// ---- memory --------------------------------------------------------------
+// The library's heap blocks. On Windows they come from a heap of the
+// library's own: a thread that the system ends at process exit while it is
+// inside one of the library's allocations then holds no lock of the C
+// library's heap, which the runtime's clean-up at that exit needs.
+void* QDMemAlloc(size_t size);  // null when there is no memory
+void QDMemFree(void* block);    // a block of QDMemAlloc, or null
+
 // ---- mutexes -------------------------------------------------------------
 // Creates a mutex named `name` and stores its handle in `*handle`.
 QDStatus QDMutexCreate(const char* name, uint32_t flags, QDMutexHandle* handle);

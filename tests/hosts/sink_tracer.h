@@ -26,14 +26,15 @@ struct SinkCalls {
 
 // Traces item `index` of `thread` at level info through `calls`.
 inline void TraceSinkItem(int thread, long index, const SinkCalls& calls) {
-    const SinkItem item = SinkSequenceItem(thread, index);
-    const std::string module = SinkModule(thread);
+    SinkItem item;
+    SinkSequenceItemInto(thread, index, item);
+    const SinkModuleName module = SinkModuleOf(thread);
     if (item.dump) {
         unsigned char* bytes = g_sinkDumpBytes[thread];
         for (uint32_t at = 0; at < item.length; ++at) bytes[at] = SinkDumpByte(thread, index, at);
-        calls.dump(module.c_str(), ZURUREDU_LEVEL_INFO, item.text.c_str(), bytes, item.length, 0);
+        calls.dump(module.text, ZURUREDU_LEVEL_INFO, item.text, bytes, item.length, 0);
     } else {
-        calls.message(module.c_str(), ZURUREDU_LEVEL_INFO, "%s", item.text.c_str());
+        calls.message(module.text, ZURUREDU_LEVEL_INFO, "%s", item.text);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 constexpr int kSinkMaxThreads = 16;
@@ -22,18 +23,25 @@ constexpr uint32_t kSinkShownBytes = 65520;
 // A host's exit status when its watchdog ended a hang.
 constexpr int kHostWatchdogStatus = 97;
 
+// Items are made without the heap: a host thread may be ended by the system
+// at any point, and one ended inside the C library's heap would leave it
+// locked for the process's own exit.
 struct SinkItem {
-    bool dump;         // a dump of `length` bytes titled `text`; else the line `text`
-    std::string text;  // the message (formatted with "%s") or the dump's title
-    uint32_t length;   // dump only: bytes of the thread's buffer shown, from byte 0
+    bool dump;       // a dump of `length` bytes titled `text`; else the line `text`
+    char text[520];  // the message (formatted with "%s") or the dump's title
+    uint32_t length; // dump only: bytes of the thread's buffer shown, from byte 0
 };
 
 // The module name thread `thread` traces under: "SINK-07".
-inline std::string SinkModule(int thread) {
-    char name[16];
-    std::snprintf(name, sizeof name, "SINK-%02d", thread);
+struct SinkModuleName {
+    char text[16];
+};
+inline SinkModuleName SinkModuleOf(int thread) {
+    SinkModuleName name;
+    std::snprintf(name.text, sizeof name.text, "SINK-%02d", thread);
     return name;
 }
+inline std::string SinkModule(int thread) { return SinkModuleOf(thread).text; }
 
 // Byte `at` of the data of dump item `index`: every value 0..255 occurs.
 inline unsigned char SinkDumpByte(int thread, long index, uint32_t at) {
@@ -41,33 +49,56 @@ inline unsigned char SinkDumpByte(int thread, long index, uint32_t at) {
                                       static_cast<uint32_t>(thread) * 13u);
 }
 
-inline SinkItem SinkSequenceItem(int thread, long index) {
-    char prefix[32];
-    std::snprintf(prefix, sizeof prefix, "t%02d i%07ld ", thread, index);
-    const std::string text = prefix;
+// Fills `item` with item `index` of thread `thread`.
+inline void SinkSequenceItemInto(int thread, long index, SinkItem& item) {
+    const int prefix = std::snprintf(item.text, sizeof item.text, "t%02d i%07ld ", thread, index);
+    char* const rest = item.text + prefix;
+    const size_t room = sizeof item.text - static_cast<size_t>(prefix);
     const long at = index % kSinkRound;
-    auto filled = [&](size_t length) {  // the prefix, then letters up to `length` characters
-        std::string message = text;
-        for (size_t k = message.size(); k < length; ++k) message += static_cast<char>('a' + (k + index) % 26);
-        return message;
+    auto fill = [&](size_t length) {  // the prefix, then letters up to `length` characters
+        size_t k = static_cast<size_t>(prefix);
+        for (; k < length && k + 1 < sizeof item.text; ++k) item.text[k] = static_cast<char>('a' + (k + index) % 26);
+        item.text[k] = 0;
     };
+    item.dump = false;
+    item.length = 0;
     if (at == kSinkRound - 1) {
-        const uint32_t length = (index / kSinkRound) % 2 == 0 ? kSinkShownBytes : kSinkLargestDump;
-        return {true, text + "large dump", length};
+        item.dump = true;
+        item.length = (index / kSinkRound) % 2 == 0 ? kSinkShownBytes : kSinkLargestDump;
+        std::snprintf(rest, room, "large dump");
+        return;
     }
-    if (at % 16 == 13) return {true, text + "medium dump", 4000 + static_cast<uint32_t>(index % 13)};
+    if (at % 16 == 13) {
+        item.dump = true;
+        item.length = 4000 + static_cast<uint32_t>(index % 13);
+        std::snprintf(rest, room, "medium dump");
+        return;
+    }
     switch (at % 8) {
         case 3:
-            return {true, text + "small dump", 1 + static_cast<uint32_t>(index % 40)};
+            item.dump = true;
+            item.length = 1 + static_cast<uint32_t>(index % 40);
+            std::snprintf(rest, room, "small dump");
+            return;
         case 1:  // mostly longer than a line holds: cut to 399 characters
-            return {false, filled(300 + static_cast<size_t>(index % 6) * 40), 0};
+            fill(300 + static_cast<size_t>(index % 6) * 40);
+            return;
         case 5:  // around the length where cutting begins
-            return {false, filled(339 + static_cast<size_t>(index % 7)), 0};
+            fill(339 + static_cast<size_t>(index % 7));
+            return;
         case 6:
-            return {false, text + "first\nsecond line\n\nfourth line" + (index % 3 == 0 ? "\n" : ""), 0};
+            std::snprintf(rest, room, "first\nsecond line\n\nfourth line%s", index % 3 == 0 ? "\n" : "");
+            return;
         default:
-            return {false, text + "short line", 0};
+            std::snprintf(rest, room, "short line");
+            return;
     }
+}
+
+inline SinkItem SinkSequenceItem(int thread, long index) {
+    SinkItem item;
+    SinkSequenceItemInto(thread, index, item);
+    return item;
 }
 
 #endif  // ZURUREDU_TEST_SINK_SEQUENCE_H
