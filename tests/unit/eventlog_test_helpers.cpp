@@ -40,6 +40,11 @@ int SessionZeroQuery(uint32_t, uint32_t* session) {
     return 1;
 }
 
+int InteractiveSessionQuery(uint32_t, uint32_t* session) {
+    *session = 1;
+    return 1;
+}
+
 std::u16string FromNarrow(const std::string& narrow) {
     std::vector<char16_t> wide(narrow.size() + 1);
     QDAnsiToUnicode(wide.data(), narrow.c_str(), static_cast<uint32_t>(wide.size() * 2));

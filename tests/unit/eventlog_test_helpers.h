@@ -78,6 +78,8 @@ std::string LogFileIn(const std::string& logDir);
 // A session query (for ResetTraceFailureSessionCache) that answers session 0:
 // every set-up failure of this process reaches the event log.
 int SessionZeroQuery(uint32_t pid, uint32_t* session);
+// One that answers session 1: no set-up failure of this process is reported.
+int InteractiveSessionQuery(uint32_t pid, uint32_t* session);
 
 // Narrow text of the platform's code page (UTF-8 on Linux, ANSI on Windows)
 // as UTF-16, the way the library converts it.
