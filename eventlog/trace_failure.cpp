@@ -29,12 +29,12 @@ bool RunsInSessionZero() {
 }
 
 // Converts `text` into the zeroed `buffer` of `size` characters, cut to fit
-// (never between the halves of a surrogate pair). A text that does not
-// convert leaves the buffer empty.
+// (never between the halves of a surrogate pair). Bytes that are not narrow
+// text become U+FFFD, so the rest of the text survives.
 void ConvertCut(const char* text, char16_t* buffer, size_t size) {
     size_t length = QDStrLenA(text);
     std::vector<char16_t> wide(length + 1, 0);  // each byte gives at most one unit
-    QDAnsiToUnicode(wide.data(), text, static_cast<uint32_t>(wide.size() * sizeof(char16_t)));
+    QDAnsiToUnicodeReplacing(wide.data(), text, static_cast<uint32_t>(wide.size() * sizeof(char16_t)));
     size_t count = QDStrLenW(wide.data());
     if (count > size - 1) {
         count = size - 1;
