@@ -36,6 +36,7 @@ std::u16string LeadingTimestamp(const std::string& line);
 std::vector<std::string> SplitLines(const std::string& text);
 // This test program's executable file name, as the line shows it.
 std::u16string OwnExecutableName();
+// This machine's name as the line shows it, taken from the system itself.
 std::u16string OwnHostName();
 
 // A line writer's output, captured: a writer that keeps what it is given.
