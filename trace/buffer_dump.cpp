@@ -61,7 +61,9 @@ extern "C" int debug_dump_buffer(const char* module, uint32_t level, const char*
     if (title) {
         int n = std::snprintf(titleLine, sizeof titleLine, "%s%s @ %p (length=%lu):\n", header,
                               title, data, static_cast<unsigned long>(length));
-        titleLength = n < 0 ? 0 : std::strlen(titleLine);  // cut lines keep 199 characters
+        titleLength = n < 0 ? 0 : std::strlen(titleLine);
+        // A cut line keeps its line feed: its first 198 characters and "\n".
+        if (n >= static_cast<int>(sizeof titleLine)) titleLine[titleLength - 1] = '\n';
     }
 
     size_t rows = (count + kBytesPerRow - 1) / kBytesPerRow;
