@@ -77,7 +77,7 @@ QDStatus StoreDirectory(uint32_t root, std::string& directory) {
     directory = EnvironmentText("QD_REGISTRY_DIR");
     if (!directory.empty()) return QD_OK;
     if (root == QD_ROOT_MACHINE) {
-        directory = "/var/lib/kolvane/vesk/registry";
+        directory = QD_MACHINE_STORE_DIR;
         return QD_OK;
     }
     std::string config = EnvironmentText("XDG_CONFIG_HOME");
