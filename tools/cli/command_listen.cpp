@@ -1,9 +1,11 @@
 // zururedu listen: the texts of the debugger channel, live, with the sender's
 // process id, filtered, on standard output and appended to a file.
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/qd_platform.h"
 #include "tools/cli/arguments.h"
@@ -14,9 +16,6 @@
 #include "trace/setting_text.h"
 
 namespace {
-constexpr unsigned long kMaxProcessId = 4294967295UL;
-constexpr unsigned long kMaxCount = 4294967295UL;
-
 struct Filter {
     std::optional<uint32_t> pid;
     std::optional<std::string> modules;  // a module list as Trace Modules takes it
@@ -81,11 +80,11 @@ private:
     std::unique_ptr<std::FILE, FileCloser> file_;
 };
 
-uint32_t NumberOption(const Arguments& arguments, const char* name, unsigned long min, unsigned long max,
-                      const char* what, uint32_t otherwise) {
+// The 32-bit number option `name` from `min`; nullopt when it is not given.
+std::optional<uint32_t> NumberOption(const Arguments& arguments, const char* name, uint32_t min, const char* what) {
     auto text = arguments.option(name);
-    if (!text) return otherwise;
-    auto value = ParseCount(*text, max);
+    if (!text) return std::nullopt;
+    auto value = ParseCount(*text, std::numeric_limits<uint32_t>::max());
     if (!value || *value < min) throw UsageError(std::string(name) + " takes " + what);
     return static_cast<uint32_t>(*value);
 }
@@ -95,11 +94,10 @@ int RunListen(const Args& args) {
     Arguments arguments(args, {"--pid", "--module", "--grep", "--output", "--count"}, {"--time", "--global"});
     if (!arguments.operands().empty()) throw UsageError("listen takes no operands");
     Filter filter;
-    if (arguments.option("--pid")) filter.pid = NumberOption(arguments, "--pid", 0, kMaxProcessId, "a process id", 0);
+    filter.pid = NumberOption(arguments, "--pid", 0, "a process id");
     filter.modules = arguments.option("--module");
     filter.grep = arguments.option("--grep");
-    // 0: no limit.
-    const uint32_t count = NumberOption(arguments, "--count", 1, kMaxCount, "a number of texts from 1", 0);
+    const std::optional<uint32_t> count = NumberOption(arguments, "--count", 1, "a number of texts from 1");
     Printer printer(arguments);
 
     uint32_t printed = 0;
@@ -112,7 +110,7 @@ int RunListen(const Args& args) {
         std::vector<std::string> lines = DebugTextLines(text.text);
         if (!TextPasses(filter, text, lines.front())) return true;
         if (printer.Print(text, lines, filter.grep)) ++printed;
-        return count == 0 || printed < count;
+        return !count || printed < *count;
     };
     return ListenToDebugChannel(arguments.flag("--global"), handlers);
 }

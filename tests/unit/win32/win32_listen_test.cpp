@@ -127,6 +127,9 @@ std::vector<std::string> FileLines(const std::string& path) {
 
 class Win32Listen : public ::testing::Test {
 protected:
+    void SetUp() override {
+        if (ChannelExists(L"")) GTEST_SKIP() << "another listener (a debugger or a viewer) holds the channel";
+    }
     void TearDown() override {
         EXPECT_FALSE(ChannelExists(L"")) << "the listener left the channel's objects behind";
     }
