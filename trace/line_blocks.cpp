@@ -25,7 +25,6 @@ constexpr unsigned kGenerationShift = 2;
 uint32_t GenerationOf(uint32_t state) { return state >> kGenerationShift; }
 uint32_t PhaseOf(uint32_t state) { return state & kPhaseMask; }
 uint32_t StateOf(uint32_t generation, uint32_t phase) { return generation << kGenerationShift | phase; }
-unsigned BlockOf(uint32_t state) { return GenerationOf(state) & 1; }
 
 // g_reservations: the low bits of the generation it counts for, shifted, and
 // the next free chunk. The tag keeps a late add from counting for a block
@@ -40,18 +39,31 @@ struct alignas(64) Chunk {
     std::atomic<uint32_t> used{0};  // bytes of whole pieces from its start; may run on into later chunks
 };
 
+constexpr size_t kNotPacked = ~size_t{0};
+
 // Static and never freed: a thread that comes late touches only these
 // before it learns that the block it wanted is sealed or the buffer stopped.
-Chunk g_chunks[2][kChunks];
+Chunk g_chunks[kChunks];
 alignas(64) std::atomic<uint32_t> g_state{StateOf(0, kStopped)};
 alignas(64) std::atomic<uint32_t> g_reservations{0};
 alignas(64) std::atomic<uint32_t> g_outputLock{0};  // held while a block is sealed or written, and by Stop
-char* g_bytes[2];       // the two blocks, from the heap while started
-BlockOutput g_output;   // guarded by g_outputLock
-bool g_outputEnded;     // guarded by g_outputLock
+// The two blocks, from the heap while started: threads copy their pieces
+// into the chunks of the open block; a sealed block is packed into the
+// written block, which is written while threads go on in the open one.
+char* g_openBlock;
+char* g_writtenBlock;
+BlockOutput g_output;  // guarded by g_outputLock
+bool g_outputEnded;    // guarded by g_outputLock
+// What the holder of the output lock has done with the written block, for
+// a process end that finds the holder gone: its packed size while the state
+// is sealing (kNotPacked before the packing is complete), and the write it
+// has still to make once the next block is open.
+std::atomic<size_t> g_packedSize{kNotPacked};
+std::atomic<size_t> g_pendingSize{0};
+std::atomic<uint64_t> g_pendingStart{0};  // the output's size before that write
 
-// The calling thread's reservation: bytes [next, end) of the block of `state`
-// are its own, and the pieces of its span are counted in chunk `first`.
+// The calling thread's reservation: bytes [next, end) of the open block of
+// `state` are its own, and the pieces of its span are counted in chunk `first`.
 struct Span {
     uint32_t state;  // never a state of a started buffer initially: generation 0 is never opened
     uint32_t first;
@@ -101,9 +113,9 @@ void WriteOut(const char* bytes, size_t count) {
 // A piece too large for a span, written in one write, so that a writer ended
 // in the middle (at process end) leaves no part of it in the file: from the
 // text itself when the file holds its bytes unchanged, else through a block
-// of its file form. Without memory for that block, in slices through
-// `scratch` (a block nobody else uses while the output lock is held).
-void WriteLargePiece(const char* text, size_t length, char* scratch) {
+// of its file form. Without memory for that block, in slices through the
+// written block (nobody else uses it while the output lock is held).
+void WriteLargePiece(const char* text, size_t length) {
     const size_t fileSize = QDTextFileSize(text, length);
     if (fileSize == length) return WriteOut(text, length);
     if (char* whole = static_cast<char*>(TraceAlloc(fileSize))) {
@@ -114,7 +126,7 @@ void WriteLargePiece(const char* text, size_t length, char* scratch) {
     }
     while (length > 0) {
         const size_t slice = length < kLargePieceSlice ? length : kLargePieceSlice;
-        WriteOut(scratch, static_cast<size_t>(QDTextFileCopy(scratch, text, slice) - scratch));
+        WriteOut(g_writtenBlock, static_cast<size_t>(QDTextFileCopy(g_writtenBlock, text, slice) - g_writtenBlock));
         text += slice;
         length -= slice;
     }
@@ -131,26 +143,32 @@ bool WaitForCopy(const Chunk& chunk, const Clock::time_point* deadline) {
     return true;
 }
 
-// Moves the whole pieces of `block`, in chunk order, to `out` (the block
-// itself, or the other one) and empties its chunks. Returns their size.
+// Copies the whole pieces of the open block, in chunk order, into the
+// written block and returns their size; the open block is left as it is.
 // `complete` turns false when a copy was still in flight at `deadline`: that
 // piece is left out. REQUIRES: the block is sealed or the buffer stopped.
-size_t PackChunks(unsigned block, char* out, const Clock::time_point* deadline, bool& complete) {
+size_t PackChunks(const Clock::time_point* deadline, bool& complete) {
     size_t size = 0;
     for (uint32_t i = 0; i < kChunks; ++i) {
-        Chunk& chunk = g_chunks[block][i];
+        const Chunk& chunk = g_chunks[i];
         if (!WaitForCopy(chunk, deadline)) complete = false;
         const uint32_t used = chunk.used.load(std::memory_order_acquire);
-        std::memmove(out + size, g_bytes[block] + i * kTraceChunkSize, used);
+        std::memcpy(g_writtenBlock + size, g_openBlock + i * kTraceChunkSize, used);
         size += used;
-        chunk.used.store(0, std::memory_order_relaxed);
     }
     return size;
 }
 
-// Seals the block of `state` if it is still the open one: packs it, publishes
-// the other block (carrying a small block into it when `carry`), writes the
-// sealed bytes and then `large`, if given. False when `state` was not open.
+// Empties the open block's chunks but for `carried` bytes at its start.
+void EmptyChunks(size_t carried) {
+    for (Chunk& chunk : g_chunks) chunk.used.store(0, std::memory_order_relaxed);
+    g_chunks[0].used.store(static_cast<uint32_t>(carried), std::memory_order_relaxed);
+}
+
+// Seals the open block of `state` if it is still open: packs it into the
+// written block, opens it again for the next generation (carrying a small
+// packed block back into it when `carry`), writes the packed bytes and then
+// `large`, if given. False when `state` was not open.
 bool Seal(uint32_t state, bool carry, const char* large, size_t largeLength) {
     LockOutput(nullptr);
     // From here no copy into the block begins (see CopyIntoSpan). A
@@ -161,27 +179,49 @@ bool Seal(uint32_t state, bool carry, const char* large, size_t largeLength) {
         UnlockOutput();
         return false;
     }
-    const unsigned block = BlockOf(state), other = block ^ 1;
+    // The written block's last write is over: this thread holds the output lock.
+    g_packedSize.store(kNotPacked, std::memory_order_relaxed);
     bool complete = true;
-    size_t size = PackChunks(block, g_bytes[block], nullptr, complete);
+    size_t size = PackChunks(nullptr, complete);
+    g_packedSize.store(size, std::memory_order_release);
     size_t carried = 0;
     if (carry && size <= kCarryLimit) {
-        std::memcpy(g_bytes[other], g_bytes[block], size);
+        std::memcpy(g_openBlock, g_writtenBlock, size);
         carried = size;
         size = 0;
     }
-    // The other block's last write is over: this thread holds the output lock.
-    g_chunks[other][0].used.store(static_cast<uint32_t>(carried), std::memory_order_relaxed);
+    EmptyChunks(carried);
+    g_pendingStart.store(size != 0 && g_output.size ? g_output.size() : 0, std::memory_order_relaxed);
+    g_pendingSize.store(size, std::memory_order_release);
     const uint32_t next = StateOf(GenerationOf(state) + 1, kOpen);
     // The state before the counter: a thread that takes a chunk of the new
     // generation finds that generation open.
     if (g_state.compare_exchange_strong(sealing, next, std::memory_order_release, std::memory_order_relaxed)) {
         g_reservations.store(TagOf(next) << kTagShift | ChunksFor(carried), std::memory_order_release);
     }
-    WriteOut(g_bytes[block], size);
-    if (large) WriteLargePiece(large, largeLength, g_bytes[block]);
+    WriteOut(g_writtenBlock, size);
+    g_pendingSize.store(0, std::memory_order_release);
+    if (large) WriteLargePiece(large, largeLength);
     UnlockOutput();
     return true;
+}
+
+// At process end, with the output lock's holder gone: writes what it sealed
+// and had not yet written, so that no complete line is lost. A block being
+// packed is packed again (the open block is intact until packing ends); a
+// packed one that was still to be written is written when the output shows
+// that its write had not begun.
+void WriteWhatAGoneSealerLeft(uint32_t state) {
+    if (PhaseOf(state) == kSealing) {
+        const size_t packed = g_packedSize.load(std::memory_order_acquire);
+        bool complete = true;
+        WriteOut(g_writtenBlock, packed != kNotPacked ? packed : PackChunks(nullptr, complete));
+        return;
+    }
+    const size_t pending = g_pendingSize.load(std::memory_order_acquire);
+    if (pending != 0 && g_output.size && g_output.size() == g_pendingStart.load(std::memory_order_relaxed)) {
+        WriteOut(g_writtenBlock, pending);
+    }
 }
 
 // Copies a piece into the calling thread's span, unless the block has been
@@ -189,13 +229,13 @@ bool Seal(uint32_t state, bool carry, const char* large, size_t largeLength) {
 // are both sequentially consistent: either the sealer waits for this copy,
 // or this thread sees the block sealed and copies nothing.
 bool CopyIntoSpan(Span& span, uint32_t state, const char* text, size_t length, uint32_t size) {
-    Chunk& chunk = g_chunks[BlockOf(state)][span.first];
+    Chunk& chunk = g_chunks[span.first];
     chunk.busy.store(1, std::memory_order_seq_cst);
     if (g_state.load(std::memory_order_seq_cst) != state) {
         chunk.busy.store(0, std::memory_order_release);
         return false;
     }
-    QDTextFileCopy(g_bytes[BlockOf(state)] + span.next, text, length);
+    QDTextFileCopy(g_openBlock + span.next, text, length);
     span.next += size;
     chunk.used.store(span.next - span.first * static_cast<uint32_t>(kTraceChunkSize), std::memory_order_release);
     chunk.busy.store(0, std::memory_order_release);
@@ -239,19 +279,18 @@ void WaitWhileStateIs(uint32_t state) {
 }
 
 void ResetChunks() {
-    for (auto& block : g_chunks) {
-        for (Chunk& chunk : block) {
-            chunk.busy.store(0, std::memory_order_relaxed);
-            chunk.used.store(0, std::memory_order_relaxed);
-        }
+    for (Chunk& chunk : g_chunks) {
+        chunk.busy.store(0, std::memory_order_relaxed);
+        chunk.used.store(0, std::memory_order_relaxed);
     }
+    g_packedSize.store(kNotPacked, std::memory_order_relaxed);
+    g_pendingSize.store(0, std::memory_order_relaxed);
 }
 
 void FreeBlocks() {
-    for (char*& bytes : g_bytes) {
-        TraceFree(bytes);
-        bytes = nullptr;
-    }
+    TraceFree(g_openBlock);
+    TraceFree(g_writtenBlock);
+    g_openBlock = g_writtenBlock = nullptr;
 }
 
 void CloseOutput() {
@@ -265,9 +304,9 @@ namespace lineblocks {
 bool Start(BlockOutput output) {
     g_output = output;
     g_outputEnded = false;
-    g_bytes[0] = static_cast<char*>(TraceAlloc(kTraceBlockSize));
-    g_bytes[1] = g_bytes[0] ? static_cast<char*>(TraceAlloc(kTraceBlockSize)) : nullptr;
-    if (!g_bytes[1]) {
+    g_openBlock = static_cast<char*>(TraceAlloc(kTraceBlockSize));
+    g_writtenBlock = g_openBlock ? static_cast<char*>(TraceAlloc(kTraceBlockSize)) : nullptr;
+    if (!g_writtenBlock) {
         FreeBlocks();
         return false;
     }
@@ -318,18 +357,15 @@ bool Stop(unsigned waitMilliseconds, bool processEnding) {
     while (!g_state.compare_exchange_weak(state, StateOf(GenerationOf(state) + 1, kStopped),
                                           std::memory_order_seq_cst)) {
     }
-    // A block found sealing has a sealer that is gone or stuck: its chunks
-    // may be half packed, so it is left out.
-    bool complete = PhaseOf(state) != kSealing;
-    if (outputFree && PhaseOf(state) == kOpen) {
-        const unsigned block = BlockOf(state);
-        char* packed = g_bytes[block ^ 1];  // free: its write is over, or its writer is gone
-        WriteOut(packed, PackChunks(block, packed, &deadline, complete));
+    bool complete = true;
+    if (outputFree && PhaseOf(state) != kStopped) {
+        if (!locked) WriteWhatAGoneSealerLeft(state);
+        // A block found sealing took no piece since; an open one is packed now.
+        if (PhaseOf(state) == kOpen) WriteOut(g_writtenBlock, PackChunks(&deadline, complete));
     }
     if (outputFree) CloseOutput();
     const bool released = outputFree && complete;
-    // At process end the memory goes with the process; the heap's lock may
-    // have been held by a thread that the system ended.
+    // At process end the memory goes with the process.
     if (released && !processEnding) FreeBlocks();
     if (locked) UnlockOutput();
     return released;

@@ -1,14 +1,14 @@
 // The trace file's buffer: whole lines and dumps of many threads gathered in
 // 64 KiB blocks without a lock, and written to the file a block at a time.
 //
-// A thread reserves a chunk of the current block with one atomic add and
-// fills it with whole pieces (lines or dumps) through its own cache line; the
+// A thread reserves a chunk of the open block with one atomic add and fills
+// it with whole pieces (lines or dumps) through its own cache line; the
 // thread whose reservation crosses the block's end seals it: it waits for
-// the copies in flight, packs the chunks' contents together and publishes
-// the other block before it writes the sealed one. A block that is less than
-// half full is carried into the next block instead of written, so writes
-// stay near 64 KiB even when threads come and go. One thread's pieces reach
-// the file in the order of its calls; a piece is never split or mixed.
+// the copies in flight, packs the chunks' contents into the second block and
+// opens the first again before it writes the second. A packed block of half
+// a block or less is carried back instead of written, so writes stay near
+// 64 KiB even when threads come and go. One thread's pieces reach the file in
+// the order of its calls; a piece is never split or mixed.
 //
 // Limits: at most about 65,000 threads trace at once (the reservation counter
 // has 16 bits); a piece larger than kMaxChunkedPiece is written by the slow
@@ -17,16 +17,20 @@
 #define ZURUREDU_LINE_BLOCKS_H
 
 #include <cstddef>
+#include <cstdint>
 
 constexpr size_t kTraceBlockSize = 65536;  // the trace file's buffer, and its largest write
 constexpr size_t kTraceChunkSize = 4096;   // a reservation; more than a line with CR LF ends
 constexpr size_t kMaxChunkedPiece = 4 * kTraceChunkSize;
 
 // Where sealed blocks go. `write` returns false when the output has ended (a
-// reader gone, a size limit): nothing more is written to it. `close` is
-// called once, when no thread can write any more.
+// reader gone, a size limit): nothing more is written to it. `size` is the
+// number of bytes written to the output so far (a process end uses it to
+// tell whether a write whose writer is gone was made). `close` is called
+// once, when no thread can write any more.
 struct BlockOutput {
     bool (*write)(const char* bytes, size_t count);
+    uint64_t (*size)();
     void (*close)();
 };
 

@@ -15,12 +15,18 @@ bool WriteTraceFile(const char* bytes, size_t count) {
     return status != QD_E_BROKEN_PIPE && status != QD_E_FILE_TOO_LARGE;
 }
 
+uint64_t TraceFileSize() {
+    uint64_t size = 0;
+    QDFileGetSize(g_traceFile, &size);
+    return size;
+}
+
 void CloseTraceFile() {
     QDFileClose(g_traceFile);
     g_traceFile = QD_NO_FILE;
 }
 
-constexpr BlockOutput kTraceFileOutput = {&WriteTraceFile, &CloseTraceFile};
+constexpr BlockOutput kTraceFileOutput = {&WriteTraceFile, &TraceFileSize, &CloseTraceFile};
 }  // namespace
 
 bool TraceSinkOpen(QDFileHandle file) {

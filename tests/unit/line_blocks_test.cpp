@@ -36,13 +36,17 @@ bool RecordWrite(const char* bytes, size_t count) {
     g_written->bytes.append(bytes, count);
     return !g_written->endAfterFirst;
 }
+uint64_t RecordedSize() {
+    std::lock_guard<std::mutex> hold(g_written->lock);
+    return g_written->bytes.size();
+}
 void RecordClose() { ++g_written->closes; }
 
 class LineBlocks : public ::testing::Test {
 protected:
     void SetUp() override {
         g_written = &written_;
-        ASSERT_TRUE(lineblocks::Start(BlockOutput{&RecordWrite, &RecordClose}));
+        ASSERT_TRUE(lineblocks::Start(BlockOutput{&RecordWrite, &RecordedSize, &RecordClose}));
     }
     void TearDown() override {
         lineblocks::Stop(0, false);
@@ -232,7 +236,7 @@ TEST(LineBlocksStart, BlocksThatCannotBeAllocatedDropEveryPiece) {
         failAt = failing;
         TraceAllocFunction previous = SetTraceAllocHook(
             [](size_t size) -> void* { return ++calls == failAt ? nullptr : QDMemAlloc(size); });
-        EXPECT_FALSE(lineblocks::Start(BlockOutput{&RecordWrite, &RecordClose}));
+        EXPECT_FALSE(lineblocks::Start(BlockOutput{&RecordWrite, &RecordedSize, &RecordClose}));
         SetTraceAllocHook(previous);
         lineblocks::Append("dropped\n", 8);
         lineblocks::Flush();

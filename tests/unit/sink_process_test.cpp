@@ -58,7 +58,7 @@ struct HostRun {
 
 // The host ended by itself, with status 0.
 void ExpectCleanEnd(const ChildResult& child) {
-    ASSERT_FALSE(child.timedOut) << "hung past its time limit";
+    ASSERT_FALSE(child.timedOut) << "hung past its time limit; its errors:\n" << child.err.substr(child.err.size() > 3000 ? child.err.size() - 3000 : 0);
     ASSERT_NE(child.exitCode, kHostWatchdogStatus) << "hung; its watchdog ended it";
     ASSERT_EQ(child.exitCode, 0) << child.err;
 }
