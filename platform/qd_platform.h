@@ -129,6 +129,9 @@ QDStatus QDTraceFileOpen(const char* path, int append, QDFileHandle* handle);
 // Never raises a signal: a reader that is gone is QD_E_BROKEN_PIPE, a file
 // size limit QD_E_FILE_TOO_LARGE.
 QDStatus QDTraceFileWrite(QDFileHandle handle, const void* bytes, uint32_t count);
+// Cuts the open trace file `handle` (at `path`) back to `size` bytes, its
+// next write going there: what a write cut short by the process's end left.
+QDStatus QDTraceFileCut(const char* path, QDFileHandle handle, uint64_t size);
 
 // Byte files of the event log: opened for appending (created when missing),
 // every write at the end; lock/unlock serialise between processes.

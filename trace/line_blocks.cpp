@@ -14,6 +14,8 @@ constexpr uint32_t kChunks = kTraceBlockSize / kTraceChunkSize;
 static_assert(kChunks * kTraceChunkSize == kTraceBlockSize, "a block is whole chunks");
 static_assert(kMaxChunkedPiece <= kTraceBlockSize / 2, "a chunked piece leaves room in a block");
 constexpr size_t kCarryLimit = kTraceBlockSize / 2;  // a sealed block this small goes into the next
+// How long a process end waits for a copy or a write still being made.
+constexpr unsigned kProcessEndWaitMilliseconds = 20;
 // Text of a large piece per write when it cannot be written whole: its CR LF
 // form fits in a block.
 constexpr size_t kLargePieceSlice = kTraceBlockSize / 2;
@@ -59,8 +61,9 @@ bool g_outputEnded;    // guarded by g_outputLock
 // is sealing (kNotPacked before the packing is complete), and the write it
 // has still to make once the next block is open.
 std::atomic<size_t> g_packedSize{kNotPacked};
-std::atomic<size_t> g_pendingSize{0};
-std::atomic<uint64_t> g_pendingStart{0};  // the output's size before that write
+std::atomic<size_t> g_pendingSize{0};       // bytes of the write in the output; 0: none
+std::atomic<uint64_t> g_pendingStart{0};    // the output's size before that write
+std::atomic<bool> g_pendingIsBlock{false};  // the written block, else a large piece
 
 // The calling thread's reservation: bytes [next, end) of the open block of
 // `state` are its own, and the pieces of its span are counted in chunk `first`.
@@ -110,6 +113,16 @@ void WriteOut(const char* bytes, size_t count) {
     if (count != 0 && !g_outputEnded && !g_output.write(bytes, count)) g_outputEnded = true;
 }
 
+// Notes the write of `size` bytes about to be made, for a process end that
+// finds this thread gone. REQUIRES: the output lock.
+void NotePendingWrite(size_t size, bool block) {
+    g_pendingStart.store(g_output.size(), std::memory_order_relaxed);
+    g_pendingIsBlock.store(block, std::memory_order_relaxed);
+    g_pendingSize.store(size, std::memory_order_release);
+}
+
+void ClearPendingWrite() { g_pendingSize.store(0, std::memory_order_release); }
+
 // A piece too large for a span, written in one write, so that a writer ended
 // in the middle (at process end) leaves no part of it in the file: from the
 // text itself when the file holds its bytes unchanged, else through a block
@@ -117,19 +130,21 @@ void WriteOut(const char* bytes, size_t count) {
 // written block (nobody else uses it while the output lock is held).
 void WriteLargePiece(const char* text, size_t length) {
     const size_t fileSize = QDTextFileSize(text, length);
-    if (fileSize == length) return WriteOut(text, length);
-    if (char* whole = static_cast<char*>(TraceAlloc(fileSize))) {
+    NotePendingWrite(fileSize, false);
+    char* whole = fileSize == length ? nullptr : static_cast<char*>(TraceAlloc(fileSize));
+    if (fileSize == length) {
+        WriteOut(text, length);
+    } else if (whole) {
         QDTextFileCopy(whole, text, length);
         WriteOut(whole, fileSize);
         TraceFree(whole);
-        return;
+    } else {
+        for (size_t slice; length > 0; text += slice, length -= slice) {
+            slice = length < kLargePieceSlice ? length : kLargePieceSlice;
+            WriteOut(g_writtenBlock, static_cast<size_t>(QDTextFileCopy(g_writtenBlock, text, slice) - g_writtenBlock));
+        }
     }
-    while (length > 0) {
-        const size_t slice = length < kLargePieceSlice ? length : kLargePieceSlice;
-        WriteOut(g_writtenBlock, static_cast<size_t>(QDTextFileCopy(g_writtenBlock, text, slice) - g_writtenBlock));
-        text += slice;
-        length -= slice;
-    }
+    ClearPendingWrite();
 }
 
 // Waits until no copy into `chunk` is in flight; false when `deadline` (if
@@ -191,8 +206,7 @@ bool Seal(uint32_t state, bool carry, const char* large, size_t largeLength) {
         size = 0;
     }
     EmptyChunks(carried);
-    g_pendingStart.store(size != 0 && g_output.size ? g_output.size() : 0, std::memory_order_relaxed);
-    g_pendingSize.store(size, std::memory_order_release);
+    if (size != 0) NotePendingWrite(size, true);
     const uint32_t next = StateOf(GenerationOf(state) + 1, kOpen);
     // The state before the counter: a thread that takes a chunk of the new
     // generation finds that generation open.
@@ -200,7 +214,7 @@ bool Seal(uint32_t state, bool carry, const char* large, size_t largeLength) {
         g_reservations.store(TagOf(next) << kTagShift | ChunksFor(carried), std::memory_order_release);
     }
     WriteOut(g_writtenBlock, size);
-    g_pendingSize.store(0, std::memory_order_release);
+    ClearPendingWrite();
     if (large) WriteLargePiece(large, largeLength);
     UnlockOutput();
     return true;
@@ -208,20 +222,25 @@ bool Seal(uint32_t state, bool carry, const char* large, size_t largeLength) {
 
 // At process end, with the output lock's holder gone: writes what it sealed
 // and had not yet written, so that no complete line is lost. A block being
-// packed is packed again (the open block is intact until packing ends); a
-// packed one that was still to be written is written when the output shows
-// that its write had not begun.
-void WriteWhatAGoneSealerLeft(uint32_t state) {
+// packed is packed again (the open block is intact until packing ends). A
+// write it had begun and not finished (the output is not at its end) is cut
+// off again; a block's write is then made again, a large piece (its call had
+// not returned) left out. Copies still in flight are not waited for: their
+// writers are gone too.
+void WriteWhatAGoneSealerLeft(uint32_t state, const Clock::time_point& deadline) {
     if (PhaseOf(state) == kSealing) {
         const size_t packed = g_packedSize.load(std::memory_order_acquire);
         bool complete = true;
-        WriteOut(g_writtenBlock, packed != kNotPacked ? packed : PackChunks(nullptr, complete));
+        WriteOut(g_writtenBlock, packed != kNotPacked ? packed : PackChunks(&deadline, complete));
         return;
     }
     const size_t pending = g_pendingSize.load(std::memory_order_acquire);
-    if (pending != 0 && g_output.size && g_output.size() == g_pendingStart.load(std::memory_order_relaxed)) {
-        WriteOut(g_writtenBlock, pending);
-    }
+    if (pending == 0) return;
+    const uint64_t start = g_pendingStart.load(std::memory_order_relaxed);
+    const uint64_t now = g_output.size();
+    if (now == start + pending) return;  // made whole
+    if (now != start) g_output.cut(start);
+    if (g_pendingIsBlock.load(std::memory_order_relaxed)) WriteOut(g_writtenBlock, pending);
 }
 
 // Copies a piece into the calling thread's span, unless the block has been
@@ -348,10 +367,13 @@ void Append(const char* text, size_t length) {
 void Flush() { SealOpenBlock(nullptr, 0); }
 
 bool Stop(unsigned waitMilliseconds, bool processEnding) {
+    // At process end the other threads are ended, but not always at once
+    // (under Wine they may still finish what they do): a short wait lets a
+    // holder of the lock that is still running finish its write.
     const Clock::time_point deadline =
-        Clock::now() + std::chrono::milliseconds(processEnding ? 0 : waitMilliseconds);
-    const bool locked = processEnding ? TryLockOutput() : LockOutput(&deadline);
-    // At process end a holder of the lock is a thread that is gone.
+        Clock::now() + std::chrono::milliseconds(processEnding ? kProcessEndWaitMilliseconds : waitMilliseconds);
+    const bool locked = LockOutput(&deadline);
+    // At process end a holder of the lock that did not finish is gone.
     const bool outputFree = locked || processEnding;
     uint32_t state = g_state.load(std::memory_order_relaxed);
     while (!g_state.compare_exchange_weak(state, StateOf(GenerationOf(state) + 1, kStopped),
@@ -359,7 +381,7 @@ bool Stop(unsigned waitMilliseconds, bool processEnding) {
     }
     bool complete = true;
     if (outputFree && PhaseOf(state) != kStopped) {
-        if (!locked) WriteWhatAGoneSealerLeft(state);
+        if (!locked) WriteWhatAGoneSealerLeft(state, deadline);
         // A block found sealing took no piece since; an open one is packed now.
         if (PhaseOf(state) == kOpen) WriteOut(g_writtenBlock, PackChunks(&deadline, complete));
     }

@@ -25,12 +25,13 @@ constexpr size_t kMaxChunkedPiece = 4 * kTraceChunkSize;
 
 // Where sealed blocks go. `write` returns false when the output has ended (a
 // reader gone, a size limit): nothing more is written to it. `size` is the
-// number of bytes written to the output so far (a process end uses it to
-// tell whether a write whose writer is gone was made). `close` is called
-// once, when no thread can write any more.
+// number of bytes written to the output so far and `cut` takes it back to a
+// size: a process end uses them for a write whose writer is gone. `close`
+// is called once, when no thread can write any more.
 struct BlockOutput {
     bool (*write)(const char* bytes, size_t count);
     uint64_t (*size)();
+    void (*cut)(uint64_t size);
     void (*close)();
 };
 
@@ -50,8 +51,10 @@ void Flush();
 
 // Stops taking pieces, writes every complete one and closes the output.
 // Waits at most `waitMilliseconds` for pieces whose copy is in flight; with
-// `processEnding` (the other threads are gone) it waits for nothing and
-// leaves out a piece whose writer ended in its copy, and frees nothing.
+// `processEnding` (the other threads are ended) only a few milliseconds, for
+// threads the system has not ended yet, then it leaves out a piece whose
+// writer ended in its copy (what a writer ended in the middle of writing left
+// in the output is cut off again), and frees nothing.
 // Otherwise memory is freed only when no copy is left in flight. The output
 // is closed unless a live thread still holds it. Returns whether no copy was
 // left in flight and the output was closed.

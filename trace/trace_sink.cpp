@@ -21,12 +21,14 @@ uint64_t TraceFileSize() {
     return size;
 }
 
+void CutTraceFile(uint64_t size) { QDTraceFileCut(DConfig.traceFile, g_traceFile, size); }
+
 void CloseTraceFile() {
     QDFileClose(g_traceFile);
     g_traceFile = QD_NO_FILE;
 }
 
-constexpr BlockOutput kTraceFileOutput = {&WriteTraceFile, &TraceFileSize, &CloseTraceFile};
+constexpr BlockOutput kTraceFileOutput = {&WriteTraceFile, &TraceFileSize, &CutTraceFile, &CloseTraceFile};
 }  // namespace
 
 bool TraceSinkOpen(QDFileHandle file) {

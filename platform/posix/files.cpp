@@ -59,6 +59,14 @@ QDStatus QDTraceFileWrite(QDFileHandle handle, const void* bytes, uint32_t count
     return WriteAll(handle, bytes, count);
 }
 
+QDStatus QDTraceFileCut(const char* /*path*/, QDFileHandle handle, uint64_t size) {
+    const off_t at = static_cast<off_t>(size);
+    if (ftruncate(Descriptor(handle), at) != 0 || lseek(Descriptor(handle), at, SEEK_SET) < 0) {
+        return StatusFromErrno(errno);
+    }
+    return QD_OK;
+}
+
 QDStatus QDFileOpenAppendW(const char16_t* path, QDFileHandle* handle) {
     std::string narrow;
     const bool converted = NoThrow(false, [&] {

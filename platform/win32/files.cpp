@@ -96,6 +96,21 @@ QDStatus QDTraceFileWrite(QDFileHandle handle, const void* bytes, uint32_t count
 // Read access is there only because LockFileEx requires it; writes always
 // append because the handle lacks FILE_WRITE_DATA. Only a plain disk file is
 // used; it may have more than one link.
+// An appending handle cannot set the end of its file: a handle of its own does.
+QDStatus QDTraceFileCut(const char* path, QDFileHandle handle, uint64_t size) {
+    if (!path || handle == QD_NO_FILE) return QDStatusFromWin32(ERROR_INVALID_PARAMETER);
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return QDStatusFromLastError();
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(size);
+    const bool cut = SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    CloseHandle(file);
+    if (!cut) return QDStatusFromLastError();
+    SetFilePointerEx(HandleOf(handle), at, nullptr, FILE_BEGIN);  // an emptied file's handle writes there
+    return QD_OK;
+}
+
 QDStatus QDFileOpenAppendW(const char16_t* path, QDFileHandle* handle) {
     if (!path || !handle) return QDStatusFromWin32(ERROR_INVALID_PARAMETER);
     *handle = QD_NO_FILE;

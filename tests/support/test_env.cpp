@@ -4,7 +4,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/qd_platform.h"
 
@@ -27,11 +26,16 @@ ScratchDir::~ScratchDir() {
 
 std::string ScratchDir::file(const std::string& name) const { return path_ + QD_PATH_SEPARATOR + name; }
 
+// Read at its size in one piece: a stream that doubles its buffer fails for
+// files of some hundred MB in a 32-bit test program.
 std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return "";
+    std::string bytes(static_cast<size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(&bytes[0], static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
 }
 
 void WriteWholeFile(const std::string& path, const std::string& bytes) {

@@ -40,13 +40,17 @@ uint64_t RecordedSize() {
     std::lock_guard<std::mutex> hold(g_written->lock);
     return g_written->bytes.size();
 }
+void RecordCut(uint64_t size) {
+    std::lock_guard<std::mutex> hold(g_written->lock);
+    g_written->bytes.resize(size);
+}
 void RecordClose() { ++g_written->closes; }
 
 class LineBlocks : public ::testing::Test {
 protected:
     void SetUp() override {
         g_written = &written_;
-        ASSERT_TRUE(lineblocks::Start(BlockOutput{&RecordWrite, &RecordedSize, &RecordClose}));
+        ASSERT_TRUE(lineblocks::Start(BlockOutput{&RecordWrite, &RecordedSize, &RecordCut, &RecordClose}));
     }
     void TearDown() override {
         lineblocks::Stop(0, false);
@@ -236,7 +240,7 @@ TEST(LineBlocksStart, BlocksThatCannotBeAllocatedDropEveryPiece) {
         failAt = failing;
         TraceAllocFunction previous = SetTraceAllocHook(
             [](size_t size) -> void* { return ++calls == failAt ? nullptr : QDMemAlloc(size); });
-        EXPECT_FALSE(lineblocks::Start(BlockOutput{&RecordWrite, &RecordedSize, &RecordClose}));
+        EXPECT_FALSE(lineblocks::Start(BlockOutput{&RecordWrite, &RecordedSize, &RecordCut, &RecordClose}));
         SetTraceAllocHook(previous);
         lineblocks::Append("dropped\n", 8);
         lineblocks::Flush();
