@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "no_throw.h"
+#include "errno_status.h"
 #include "qd_platform.h"
 #include "quiet_write.h"
 #include "registry_file.h"
+#include "registry_store.h"
 #include "regular_file.h"
 #include "syscalls.h"
 #include "utf.h"
@@ -55,27 +57,17 @@ private:
     int fd_;
 };
 
-QDStatus StatusFromErrno(int error) {
-    switch (error) {
-        case ENOENT:
-        case ENOTDIR: return QD_E_NOT_FOUND;
-        case EACCES:
-        case EPERM:
-        case EROFS: return QD_E_ACCESS_DENIED;
-        default: return QD_E_FAIL;
-    }
-}
-
 std::string EnvironmentText(const char* name) {
     const char* value = std::getenv(name);
     return value ? std::string(value) : std::string();
 }
 
-// The store directory of a root: $QD_REGISTRY_DIR when set (read on every
-// call), else the machine's or the user's usual place.
+// The store directory of a root: $QD_REGISTRY_DIR when it is an absolute path
+// (read on every call; a relative one would differ with each process's working
+// directory, so it is ignored), else the machine's or the user's usual place.
 QDStatus StoreDirectory(uint32_t root, std::string& directory) {
     directory = EnvironmentText("QD_REGISTRY_DIR");
-    if (!directory.empty()) return QD_OK;
+    if (!directory.empty() && directory[0] == '/') return QD_OK;
     if (root == QD_ROOT_MACHINE) {
         directory = QD_MACHINE_STORE_DIR;
         return QD_OK;
@@ -101,47 +93,53 @@ bool ToUtf8(const char16_t* text, std::string& out) {
                               qdutf::OnInvalid::Fail);
 }
 
+const char* RootName(uint32_t root) {
+    if (root == QD_ROOT_MACHINE) return "HKEY_LOCAL_MACHINE";
+    if (root == QD_ROOT_USER) return "HKEY_CURRENT_USER";
+    return nullptr;
+}
+
+QDStatus StorePaths(uint32_t root, std::string& directory, std::string& file) {
+    if (!RootName(root)) return QD_E_FAIL;
+    QDStatus status = StoreDirectory(root, directory);
+    if (status != QD_OK) return status;
+    file = directory + (root == QD_ROOT_MACHINE ? "/machine.reg" : "/user.reg");
+    return QD_OK;
+}
+
 QDStatus MakeRequest(uint32_t root, const char16_t* key, const char16_t* name, Request& request) {
-    const char* rootName;
-    const char* fileName;
-    if (root == QD_ROOT_MACHINE) {
-        rootName = "HKEY_LOCAL_MACHINE";
-        fileName = "machine.reg";
-    } else if (root == QD_ROOT_USER) {
-        rootName = "HKEY_CURRENT_USER";
-        fileName = "user.reg";
-    } else {
-        return QD_E_FAIL;
-    }
-    if (!key || !name) return QD_E_FAIL;
+    const char* rootName = RootName(root);
+    if (!rootName || !key || !name) return QD_E_FAIL;
     std::string keyPath;
     if (!ToUtf8(key, keyPath) || !IsValidKeyPath(keyPath) || !ToUtf8(name, request.name) ||
         !qdreg::RegistryDocument::IsStorableName(request.name)) {
         return QD_E_FAIL;
     }
-    QDStatus status = StoreDirectory(root, request.directory);
+    QDStatus status = StorePaths(root, request.directory, request.file);
     if (status != QD_OK) return status;
-    request.file = request.directory + "/" + fileName;
     request.key = std::string(rootName) + "\\" + keyPath;
     return QD_OK;
 }
 
 // Reads the whole store file; `mode` receives its permission bits. Anything
 // but a regular file at `path` (a FIFO, a device, a directory) is refused at
-// once, unread, as a file that may not be read is.
+// once, unread, as a file that may not be read is; so is a file over the size
+// limit (by its size, before any of it is read).
 QDStatus ReadStore(const std::string& path, std::string& bytes, mode_t* mode) {
     FileDescriptor fd(OpenRegularFile(path.c_str(), O_RDONLY | O_CLOEXEC, 0, false));
     if (fd.get() < 0) return StatusFromErrno(errno);
     struct stat info;
     if (fstat(fd.get(), &info) != 0) return StatusFromErrno(errno);
+    if (static_cast<uintmax_t>(info.st_size) > kMaxStoreBytes) return QD_E_BAD_FORMAT;
     if (mode) *mode = info.st_mode & 07777;
+    bytes.reserve(static_cast<size_t>(info.st_size));
     char chunk[65536];
     for (;;) {
         ssize_t got = read(fd.get(), chunk, sizeof chunk);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return StatusFromErrno(errno);
         if (got == 0) return QD_OK;
-        if (bytes.size() + static_cast<size_t>(got) > kMaxStoreBytes) return QD_E_BAD_FORMAT;
+        if (bytes.size() + static_cast<size_t>(got) > kMaxStoreBytes) return QD_E_BAD_FORMAT;  // it grew
         bytes.append(chunk, static_cast<size_t>(got));
     }
 }
@@ -281,6 +279,23 @@ QDStatus DeleteValue(uint32_t root, const char16_t* key, const char16_t* name) {
     });
 }
 }  // namespace
+
+QDStatus qdreg::StoreFile(uint32_t root, std::string& file) {
+    std::string directory;
+    return StorePaths(root, directory, file);
+}
+
+std::string qdreg::StoreProblem(uint32_t root) {
+    std::string directory, file, bytes;
+    if (StorePaths(root, directory, file) != QD_OK) return "the store's directory cannot be found";
+    QDStatus status = ReadStore(file, bytes, nullptr);
+    if (status == QD_E_NOT_FOUND) return "";
+    if (status == QD_E_BAD_FORMAT) return "the file is larger than " + std::to_string(kMaxStoreBytes >> 20) + " MiB";
+    if (status != QD_OK) return std::strerror(errno);
+    qdreg::ParseProblem problem;
+    if (qdreg::RegistryDocument::Parse(bytes, &problem)) return "";
+    return problem.line ? "line " + std::to_string(problem.line) + ": " + problem.reason : problem.reason;
+}
 
 // A failed allocation anywhere in a store operation fails the operation; the
 // store's descriptors and lock are released on the way out.

@@ -8,6 +8,8 @@
 #include "tools/cli/registry_values.h"
 #include "tools/cli/trace_settings.h"
 #include "tools/cli/value_checks.h"
+#include "tools/cli/wide_text.h"
+#include "tools/cli/platform_notes.h"
 
 namespace {
 const TraceSetting& SettingNamed(const std::string& name) {
@@ -34,6 +36,10 @@ int RunSet(const Args& args) {
 
     ValueCheck check = setting.check(operands[1]);
     if (!check.accepted) throw Failure(std::string(setting.name) + " not changed: " + check.message);
+    if (!ToWide(check.stored)) {
+        throw Failure(std::string(setting.name) + " not changed: the value is not " + NarrowEncodingName() +
+                      " text");
+    }
     if (!SettingTextFits(check.stored)) {
         throw Failure(std::string(setting.name) +
                       " not changed: the library reads at most 126 characters of a value,"
