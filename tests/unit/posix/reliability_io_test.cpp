@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -266,6 +267,33 @@ TEST_P(ReliabilityIo, EventLogOpenWriteCloseFailsWholeOrNotAtAll) {
                 EXPECT_EQ(ReadWholeFile(LogFileIn(sandbox_.logDir())), kEventLogHeader + expected[0] + expected[1]);
             }
         });
+}
+
+int g_writeErrno = 0;
+ssize_t WriteFailingWithErrno(int, const void*, size_t) {
+    errno = g_writeErrno;
+    return -1;
+}
+
+// A store write that fails keeps the system's reason in its status, so that
+// a full disk reads as one.
+TEST(ReliabilityStoreWrite, TheStatusNamesWhyTheWriteFailed) {
+    RegistrySandbox sandbox;
+    const struct {
+        int error;
+        QDStatus status;
+    } cases[] = {
+        {ENOSPC, QD_E_DISK_FULL}, {EDQUOT, QD_E_DISK_FULL}, {EFBIG, QD_E_FILE_TOO_LARGE},
+        {EROFS, QD_E_ACCESS_DENIED}, {EIO, QD_E_FAIL},
+    };
+    for (const auto& c : cases) {
+        g_writeErrno = c.error;
+        qdsyscall::SetSystemCall("write", reinterpret_cast<qdsyscall::Pointer>(&WriteFailingWithErrno));
+        QDStatus status = QDRegistrySetValue(QD_ROOT_MACHINE, u"Software\\Test", u"Name", QD_REG_STRING, u"v", 4);
+        qdsyscall::SetSystemCall("write", nullptr);
+        EXPECT_EQ(status, c.status) << std::strerror(c.error);
+        EXPECT_FALSE(RegistrySandbox::Get(4, "Software\\Test", "Name"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(FailOnceOrFromThenOn, ReliabilityIo,
