@@ -6,12 +6,12 @@
 #include "tools/cli/platform_notes.h"
 #include "tools/cli/wide_text.h"
 #include "trace/registry_strings.h"
+#include "trace/settings_loader.h"
 
 const char kSettingsKeyPath[] = "Software\\Kolvane\\Vesk\\Quellarin\\Diagnostics";
 const char16_t kEventLogKeyPath[] = u"SOFTWARE\\Kolvane\\Vesk\\Event Log";
 
 namespace {
-constexpr uint32_t kSettingReadCapacity = 255;  // bytes the library offers per value
 
 // The key record of the settings, released at the end of the scope.
 class SettingsKey {

@@ -88,6 +88,31 @@ TEST(CliStore, TextThatIsNotUtf8IsRefusedAsSuch) {
     EXPECT_FALSE(RegistrySandbox::GetSetting("Trace Modules"));
 }
 
+// Text outside ASCII is the only way past the read (126 characters) to the
+// directory's own limit of 194 bytes with its separator.
+TEST(CliStore, ADirectoryOverItsByteLimitIsRefusedThoughItCanBeRead) {
+    RegistrySandbox sandbox;
+    std::string atLimit = "/";
+    for (int i = 0; i < 95; ++i) atLimit += "\xC3\xA9";  // é: 2 bytes in UTF-8, one UTF-16 unit
+    atLimit += "xy";  // 193 bytes, 98 characters; with its separator 194 bytes
+    ASSERT_EQ(atLimit.size(), 193u);
+    ToolRun fits = RunTool({"set", "directory", atLimit});
+    EXPECT_EQ(fits.exitCode, 0);
+    EXPECT_EQ(RegistrySandbox::GetSetting("Trace Directory"), atLimit);
+
+    const std::string over = atLimit + "y";
+    ToolRun refused = RunTool({"set", "directory", over});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, std::vector<std::string>{"zururedu set: Trace Directory not changed: the directory is "
+                                                    "longer than 194 bytes with its final separator"});
+    EXPECT_EQ(RegistrySandbox::GetSetting("Trace Directory"), atLimit);
+
+    RegistrySandbox::SetSetting("Trace Directory", over + "/");
+    ToolRun config = RunTool({"config"});
+    EXPECT_EQ(LineAfter(config.out, "Trace Directory (directory): \"" + over + "/\", set"),
+              "    none: Trace Directory is longer than 194 bytes and no InstallData is found");
+}
+
 TEST(CliStore, FileNamesWithControlCharactersStayOnOneLine) {
     RegistrySandbox sandbox;
     const std::string dir = sandbox.scratch().file("traces");
