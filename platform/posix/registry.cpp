@@ -29,6 +29,7 @@ namespace {
 constexpr size_t kMaxStoreBytes = 64u << 20;  // larger files are refused, not read
 constexpr mode_t kDirectoryMode = 0755;
 constexpr mode_t kNewFileMode = 0644;
+constexpr char kTemporarySuffix[] = ".writing";  // "machine.reg.writing": the copy being written
 
 // One call's view of the store: where the file is and which value it names.
 struct Request {
@@ -154,22 +155,24 @@ QDStatus CreateDirectories(const std::string& path) {
     }
 }
 
-// Writes `bytes` to a temporary file beside the store, flushes it to disk and
-// renames it over the store, so that no reader or crash sees half a file.
-// mkostemp creates a new file (O_EXCL): nothing planted at a name is opened.
+// Writes `bytes` to the store's temporary file, flushes it to disk and renames
+// it over the store, so that no reader or crash sees half a file. REQUIRES:
+// the store's lock, so one name serves every writer: a copy that a killed
+// writer left is removed by the next (unlink never follows a link) and the
+// file is made new (O_EXCL): nothing planted at the name is opened.
 // A file size limit fails the write, never the process.
 QDStatus ReplaceStore(const Request& request, const std::string& bytes, mode_t mode) {
-    std::string pattern = request.file + ".XXXXXX";
-    std::vector<char> temporary(pattern.begin(), pattern.end());
-    temporary.push_back('\0');
-    FileDescriptor fd(qdsyscall::Mkostemp(temporary.data(), O_CLOEXEC));
+    const std::string temporary = request.file + kTemporarySuffix;
+    if (unlink(temporary.c_str()) != 0 && errno != ENOENT) return StatusFromErrno(errno);
+    FileDescriptor fd(qdsyscall::Open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                      kNewFileMode));
     if (fd.get() < 0) return StatusFromErrno(errno);
     bool written = fchmod(fd.get(), mode) == 0 && WriteAllQuietly(fd.get(), bytes.data(), bytes.size()) == 0 &&
                    qdsyscall::Fsync(fd.get()) == 0 && close(fd.release()) == 0 &&
-                   qdsyscall::Rename(temporary.data(), request.file.c_str()) == 0;
+                   qdsyscall::Rename(temporary.c_str(), request.file.c_str()) == 0;
     if (!written) {
         int error = errno;
-        unlink(temporary.data());
+        unlink(temporary.c_str());
         return StatusFromErrno(error);
     }
     FileDescriptor directory(

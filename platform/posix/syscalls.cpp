@@ -24,9 +24,9 @@ struct Entry {
 };
 
 // In the order of Index.
-enum Index { kOpen, kWrite, kFsync, kRename, kMkostemp, kCount };
+enum Index { kOpen, kWrite, kFsync, kRename, kCount };
 Entry table[kCount] = {
-    {"open", &SystemOpen}, {"write", &write}, {"fsync", &fsync}, {"rename", &rename}, {"mkostemp", &mkostemp},
+    {"open", &SystemOpen}, {"write", &write}, {"fsync", &fsync}, {"rename", &rename},
 };
 
 template <typename Call>
@@ -43,8 +43,6 @@ ssize_t Write(int fd, const void* bytes, size_t count) { return Current<WriteCal
 int Fsync(int fd) { return Current<FsyncCall>(kFsync)(fd); }
 
 int Rename(const char* from, const char* to) { return Current<RenameCall>(kRename)(from, to); }
-
-int Mkostemp(char* pattern, int flags) { return Current<MkostempCall>(kMkostemp)(pattern, flags); }
 
 Pointer SetSystemCall(const char* name, Pointer replacement) {
     for (Entry& entry : table) {

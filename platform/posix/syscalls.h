@@ -15,16 +15,14 @@ using OpenCall = int (*)(const char* path, int flags, mode_t mode);
 using WriteCall = ssize_t (*)(int fd, const void* bytes, size_t count);
 using FsyncCall = int (*)(int fd);
 using RenameCall = int (*)(const char* from, const char* to);
-using MkostempCall = int (*)(char* pattern, int flags);
 
 int Open(const char* path, int flags, mode_t mode);
 ssize_t Write(int fd, const void* bytes, size_t count);
 int Fsync(int fd);
 int Rename(const char* from, const char* to);
-int Mkostemp(char* pattern, int flags);
 
 // Puts `replacement` in place of the call named `name` ("open", "write",
-// "fsync", "rename", "mkostemp"); null restores the system's. Returns the
+// "fsync", "rename"); null restores the system's. Returns the
 // function used until now, or null for an unknown name. For tests: change
 // it only while no other thread is inside the backend.
 Pointer SetSystemCall(const char* name, Pointer replacement);

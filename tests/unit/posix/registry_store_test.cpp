@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -433,6 +434,35 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"TextAfterValue", kValid + "\"Trace Level\"=\"info\" junk\n"},
         BadFile{"MissingEquals", kValid + "\"Trace Level\" \"info\"\n"}),
     [](const ::testing::TestParamInfo<BadFile>& info) { return info.param.what; });
+
+// A writer killed between creating its copy and the rename leaves the copy;
+// the next writer, holding the lock, takes the same name over, so copies
+// never pile up, and a link planted at the name is removed, never followed.
+TEST_F(RegistryStoreTest, ACopyLeftByAKilledWriterIsTakenOverByTheNext) {
+    PutFile(kValid);
+    const std::string copy = dir_ + "/machine.reg.writing";
+    const std::string target = root_ + "/target";
+    std::ofstream(target) << "not the store";
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+    } leftovers[] = {
+        {"half a store", [&] { std::ofstream(copy) << kHeader << "[HKEY_LOCAL_MACHINE\\Soft"; }},
+        {"a link", [&] { fs::create_symlink(target, copy); }},
+    };
+    for (const auto& leftover : leftovers) {
+        SCOPED_TRACE(leftover.what);
+        leftover.plant();
+        ASSERT_EQ(Write(u"Trace Level", u"info"), QD_OK);
+        EXPECT_EQ(FileText(), kValid + "\"Trace Level\"=\"info\"\n");
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename());
+        EXPECT_EQ(names, (std::set<std::string>{"machine.reg", "machine.reg.lock"}));
+        std::ifstream in(target);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "not the store");
+        PutFile(kValid);
+    }
+}
 
 TEST_F(RegistryStoreTest, EmptyFileIsAnEmptyStore) {
     PutFile("");

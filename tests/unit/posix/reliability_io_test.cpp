@@ -1,6 +1,6 @@
 // System call failures injected into the Linux backend's file and store
-// writes, one call at a time: fail the Nth open (write, fsync, rename,
-// mkostemp), alone or with every later one, for N = 1, 2, ... until the
+// writes, one call at a time: fail the Nth open (write, fsync, rename),
+// alone or with every later one, for N = 1, 2, ... until the
 // operation no longer meets the failure. Each N must end on the documented
 // path: nothing crashes or leaks, the store file always parses, the event
 // log file is whole and the trace record is set up or off as it says.
@@ -63,11 +63,6 @@ int FailingRename(const char* from, const char* to) {
     errno = ENOSPC;
     return -1;
 }
-int FailingMkostemp(char* pattern, int flags) {
-    if (!ThisCallFails()) return mkostemp(pattern, flags);
-    errno = EMFILE;
-    return -1;
-}
 
 struct FailingCall {
     const char* name;
@@ -78,7 +73,6 @@ const FailingCall kFailingCalls[] = {
     {"write", reinterpret_cast<qdsyscall::Pointer>(&FailingWrite)},
     {"fsync", reinterpret_cast<qdsyscall::Pointer>(&FailingFsync)},
     {"rename", reinterpret_cast<qdsyscall::Pointer>(&FailingRename)},
-    {"mkostemp", reinterpret_cast<qdsyscall::Pointer>(&FailingMkostemp)},
 };
 
 // Runs prepare(), then operation() with call N of `call` failing, for N = 1,
@@ -242,7 +236,7 @@ TEST_P(ReliabilityIo, SettingsLoadEndsSetUpOrOffWithAWholeStore) {
                     fs::remove(file.path());
                 }
             });
-        EXPECT_GT(runs, c.writeBacks) << "each write-back makes one write, mkostemp and rename";
+        EXPECT_GT(runs, c.writeBacks) << "each write-back makes one open, write and rename";
     }
 }
 
