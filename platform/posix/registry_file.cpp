@@ -11,6 +11,8 @@ namespace qdreg {
 namespace {
 
 constexpr char kFormatLine[] = "Windows Registry Editor Version 5.00";
+const std::string kUtf16LeMark = "\xFF\xFE";
+const std::string kUtf8Mark = "\xEF\xBB\xBF";
 constexpr uint32_t kStringHexType = 1;  // hex(1): a string stored as UTF-16LE bytes
 constexpr uint32_t kBinaryHexType = 3;  // plain hex:
 constexpr uint32_t kDwordType = 4;      // dword:
@@ -53,8 +55,7 @@ int HexDigit(char c) {
 // Decodes the file bytes into UTF-8 text; nothing, with why in `reason`, for
 // an encoding it cannot read.
 std::optional<std::string> DecodeText(const std::string& bytes, std::string& reason) {
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-        static_cast<unsigned char>(bytes[1]) == 0xFE) {
+    if (bytes.compare(0, 2, kUtf16LeMark) == 0) {
         if (bytes.size() % 2 != 0) {
             reason = "the file has a UTF-16LE byte order mark but an odd number of bytes";
             return std::nullopt;
@@ -73,7 +74,7 @@ std::optional<std::string> DecodeText(const std::string& bytes, std::string& rea
         return text;
     }
     size_t start = 0;
-    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) start = 3;
+    if (bytes.compare(0, 3, kUtf8Mark) == 0) start = 3;
     std::u16string check;
     if (!qdutf::Utf8ToUtf16(bytes.data() + start, bytes.size() - start, check,
                             qdutf::OnInvalid::Fail)) {
@@ -357,6 +358,11 @@ std::optional<RegistryDocument> RegistryDocument::Parse(const std::string& bytes
     if (bytes.empty()) return document;
     ParseProblem found;
     std::optional<std::string> text = DecodeText(bytes, found.reason);
+    if (bytes.compare(0, 2, kUtf16LeMark) == 0) {
+        document.encoding_ = Encoding::Utf16LeWithMark;
+    } else if (bytes.compare(0, 3, kUtf8Mark) == 0) {
+        document.encoding_ = Encoding::Utf8WithMark;
+    }
     if (!text || !ParseLines(*text, document, found)) {
         if (problem) *problem = found;
         return std::nullopt;
@@ -498,8 +504,19 @@ bool RegistryDocument::Delete(const std::string& key, const std::string& name) {
 }
 
 std::string RegistryDocument::Serialize() const {
-    std::string out;
-    for (const RegistryEntry& e : entries_) out += e.raw;
+    std::string text;
+    for (const RegistryEntry& e : entries_) text += e.raw;
+    if (encoding_ == Encoding::Utf8) return text;
+    if (encoding_ == Encoding::Utf8WithMark) return kUtf8Mark + text;
+    // The entries hold valid UTF-8 (unpaired surrogates go as hex(1) data).
+    std::u16string units;
+    qdutf::Utf8ToUtf16(text.data(), text.size(), units, qdutf::OnInvalid::Replace);
+    std::string out = kUtf16LeMark;
+    out.reserve(2 + units.size() * 2);
+    for (char16_t unit : units) {
+        out.push_back(static_cast<char>(unit & 0xFF));
+        out.push_back(static_cast<char>(unit >> 8));
+    }
     return out;
 }
 

@@ -59,7 +59,9 @@ public:
     // Returns true when a value was removed.
     bool Delete(const std::string& key, const std::string& name);
 
-    // The file bytes: UTF-8 without a byte order mark.
+    // The file bytes, in the encoding the file was read in: UTF-16LE with its
+    // byte order mark, UTF-8 with or without one; a new document is UTF-8
+    // without a mark.
     std::string Serialize() const;
 
     // True for key paths and value names that the format can hold on one line.
@@ -76,8 +78,11 @@ private:
     size_t FindInsertionPoint(const std::string& key) const;
     void EnsureEndsWithNewline(size_t index);
 
+    enum class Encoding { Utf8, Utf8WithMark, Utf16LeWithMark };
+
     std::vector<RegistryEntry> entries_;
     std::string newline_ = "\n";  // ending for lines this document adds
+    Encoding encoding_ = Encoding::Utf8;
 };
 
 }  // namespace qdreg

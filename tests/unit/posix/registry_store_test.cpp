@@ -264,7 +264,7 @@ const std::u16string kExport =
     u"\"Trace Directory\"=\"C:\\\\Program Files\\\\Vesk\\\\logs\\\\ \u00e9\u4e2d\"\r\n"
     u"\r\n";
 
-TEST_F(RegistryStoreTest, ReadsUtf16LeExportAndRewritesItAsUtf8) {
+TEST_F(RegistryStoreTest, ReadsUtf16LeExportAndWritesItBackInUtf16Le) {
     PutFile(Utf16LeWithBom(kExport));
     EXPECT_EQ(Read(u"Trace Level").Text(), u"info");
     EXPECT_EQ(Read(u"trace directory").Text(), u"C:\\Program Files\\Vesk\\logs\\ \u00e9\u4e2d");
@@ -281,27 +281,29 @@ TEST_F(RegistryStoreTest, ReadsUtf16LeExportAndRewritesItAsUtf8) {
     EXPECT_EQ(expand.Text(), std::u16string(u"%TMP%\0", 6));
 
     ASSERT_EQ(Write(u"Trace Modules", u"all"), QD_OK);
-    std::string expected =
-        "Windows Registry Editor Version 5.00\r\n"
-        "\r\n"
-        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kolvane\\Vesk\\Quellarin\\Diagnostics]\r\n"
-        "\"Trace Level\"=\"info\"\r\n"
-        "\"Trace Buffer Length\"=dword:00000040\r\n"
-        "\"Path\"=hex(2):25,00,54,00,4d,00,50,00,25,00,\\\r\n"
-        "  00,00\r\n"
-        "\"Trace Directory\"=\"C:\\\\Program Files\\\\Vesk\\\\logs\\\\ \xC3\xA9\xE4\xB8\xAD\"\r\n"
-        "\"Trace Modules\"=\"all\"\r\n"
-        "\r\n";
-    EXPECT_EQ(FileText(), expected);
+    const std::u16string expected =
+        u"Windows Registry Editor Version 5.00\r\n"
+        u"\r\n"
+        u"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kolvane\\Vesk\\Quellarin\\Diagnostics]\r\n"
+        u"\"Trace Level\"=\"info\"\r\n"
+        u"\"Trace Buffer Length\"=dword:00000040\r\n"
+        u"\"Path\"=hex(2):25,00,54,00,4d,00,50,00,25,00,\\\r\n"
+        u"  00,00\r\n"
+        u"\"Trace Directory\"=\"C:\\\\Program Files\\\\Vesk\\\\logs\\\\ \u00e9\u4e2d\"\r\n"
+        u"\"Trace Modules\"=\"all\"\r\n"
+        u"\r\n";
+    EXPECT_EQ(FileText(), Utf16LeWithBom(expected));
     EXPECT_EQ(Read(u"Trace Buffer Length").size, 6u);
 }
 
-TEST_F(RegistryStoreTest, ReadsUtf8WithByteOrderMarkAndWritesWithout) {
-    std::string body = kHeader + kSection + "\n\"Trace Level\"=\"verbose\"\n";
-    PutFile("\xEF\xBB\xBF" + body);
-    EXPECT_EQ(Read(u"Trace Level").Text(), u"verbose");
-    ASSERT_EQ(Write(u"Trace Level", u"none"), QD_OK);
-    EXPECT_EQ(FileText(), kHeader + kSection + "\n\"Trace Level\"=\"none\"\n");
+TEST_F(RegistryStoreTest, Utf8KeepsItsByteOrderMarkOrItsLackOfOne) {
+    for (const std::string mark : {"\xEF\xBB\xBF", ""}) {
+        std::string body = kHeader + kSection + "\n\"Trace Level\"=\"verbose\"\n";
+        PutFile(mark + body);
+        EXPECT_EQ(Read(u"Trace Level").Text(), u"verbose");
+        ASSERT_EQ(Write(u"Trace Level", u"caf\u00e9"), QD_OK);
+        EXPECT_EQ(FileText(), mark + kHeader + kSection + "\n\"Trace Level\"=\"caf\xC3\xA9\"\n");
+    }
 }
 
 // Everything but the value written stays as it was, byte for byte.
