@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "quiet_write.h"
 #include "registry_file.h"
 #include "registry_store.h"
+#include "store_cache.h"
 #include "regular_file.h"
 #include "syscalls.h"
 #include "utf.h"
@@ -42,8 +44,10 @@ struct Request {
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
+    ~FileDescriptor() { reset(-1); }
+    void reset(int fd) {
         if (fd_ >= 0) close(fd_);
+        fd_ = fd;
     }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
@@ -122,27 +126,41 @@ QDStatus MakeRequest(uint32_t root, const char16_t* key, const char16_t* name, R
     return QD_OK;
 }
 
-// Reads the whole store file; `mode` receives its permission bits. Anything
-// but a regular file at `path` (a FIFO, a device, a directory) is refused at
-// once, unread, as a file that may not be read is; so is a file over the size
-// limit (by its size, before any of it is read).
-QDStatus ReadStore(const std::string& path, std::string& bytes, mode_t* mode) {
-    FileDescriptor fd(OpenRegularFile(path.c_str(), O_RDONLY | O_CLOEXEC, 0, false));
-    if (fd.get() < 0) return StatusFromErrno(errno);
-    struct stat info;
-    if (fstat(fd.get(), &info) != 0) return StatusFromErrno(errno);
-    if (static_cast<uintmax_t>(info.st_size) > kMaxStoreBytes) return QD_E_BAD_FORMAT;
-    if (mode) *mode = info.st_mode & 07777;
-    bytes.reserve(static_cast<size_t>(info.st_size));
+// Reads the rest of the file open at `fd`, up to the size limit (a file that
+// grows past it while it is read is refused too).
+QDStatus ReadAll(int fd, std::string& bytes) {
     char chunk[65536];
     for (;;) {
-        ssize_t got = read(fd.get(), chunk, sizeof chunk);
+        ssize_t got = qdsyscall::Read(fd, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return StatusFromErrno(errno);
         if (got == 0) return QD_OK;
-        if (bytes.size() + static_cast<size_t>(got) > kMaxStoreBytes) return QD_E_BAD_FORMAT;  // it grew
+        if (bytes.size() + static_cast<size_t>(got) > kMaxStoreBytes) return QD_E_BAD_FORMAT;
         bytes.append(chunk, static_cast<size_t>(got));
     }
+}
+
+// Opens the store file and looks at it: `info` receives its fstat. Anything
+// but a regular file at `path` (a FIFO, a device, a directory) is refused at
+// once, unread, as a file that may not be read is; so is a file over the size
+// limit, by its size.
+QDStatus OpenStore(const std::string& path, FileDescriptor& fd, struct stat& info) {
+    fd.reset(OpenRegularFile(path.c_str(), O_RDONLY | O_CLOEXEC, 0, false));
+    if (fd.get() < 0) return StatusFromErrno(errno);
+    if (fstat(fd.get(), &info) != 0) return StatusFromErrno(errno);
+    if (static_cast<uintmax_t>(info.st_size) > kMaxStoreBytes) return QD_E_BAD_FORMAT;
+    return QD_OK;
+}
+
+// Reads the whole store file; `mode` receives its permission bits.
+QDStatus ReadStore(const std::string& path, std::string& bytes, mode_t* mode) {
+    FileDescriptor fd(-1);
+    struct stat info;
+    QDStatus status = OpenStore(path, fd, info);
+    if (status != QD_OK) return status;
+    if (mode) *mode = info.st_mode & 07777;
+    bytes.reserve(static_cast<size_t>(info.st_size));
+    return ReadAll(fd.get(), bytes);
 }
 
 QDStatus CreateDirectories(const std::string& path) {
@@ -212,13 +230,24 @@ QDStatus ModifyStore(const Request& request, Change change) {
     return ReplaceStore(request, document->Serialize(), mode);
 }
 
-// Finds the value without taking the lock.
+// Finds the value without taking the lock. The file is parsed only when it
+// is not the one parsed last (see store_cache.h).
 QDStatus LookUp(const Request& request, std::optional<qdreg::RegistryValue>& value) {
-    std::string bytes;
-    QDStatus status = ReadStore(request.file, bytes, nullptr);
+    FileDescriptor fd(-1);
+    struct stat info;
+    QDStatus status = OpenStore(request.file, fd, info);
     if (status != QD_OK) return status;
-    std::optional<qdreg::RegistryDocument> document = qdreg::RegistryDocument::Parse(bytes);
-    if (!document) return QD_E_BAD_FORMAT;
+    qdstore::Document document = qdstore::Find(request.file, info);
+    if (!document) {
+        std::string bytes;
+        bytes.reserve(static_cast<size_t>(info.st_size));
+        status = ReadAll(fd.get(), bytes);
+        if (status != QD_OK) return status;
+        std::optional<qdreg::RegistryDocument> parsed = qdreg::RegistryDocument::Parse(bytes);
+        if (!parsed) return QD_E_BAD_FORMAT;
+        document = std::make_shared<const qdreg::RegistryDocument>(std::move(*parsed));
+        qdstore::Keep(request.file, info, document);
+    }
     value = document->Find(request.key, request.name);
     return value ? QD_OK : QD_E_NOT_FOUND;
 }

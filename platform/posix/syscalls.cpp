@@ -24,9 +24,9 @@ struct Entry {
 };
 
 // In the order of Index.
-enum Index { kOpen, kWrite, kFsync, kRename, kCount };
+enum Index { kOpen, kRead, kWrite, kFsync, kRename, kCount };
 Entry table[kCount] = {
-    {"open", &SystemOpen}, {"write", &write}, {"fsync", &fsync}, {"rename", &rename},
+    {"open", &SystemOpen}, {"read", &read}, {"write", &write}, {"fsync", &fsync}, {"rename", &rename},
 };
 
 template <typename Call>
@@ -37,6 +37,8 @@ Call Current(Index index) {
 }  // namespace
 
 int Open(const char* path, int flags, mode_t mode) { return Current<OpenCall>(kOpen)(path, flags, mode); }
+
+ssize_t Read(int fd, void* bytes, size_t count) { return Current<ReadCall>(kRead)(fd, bytes, count); }
 
 ssize_t Write(int fd, const void* bytes, size_t count) { return Current<WriteCall>(kWrite)(fd, bytes, count); }
 
