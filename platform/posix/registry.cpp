@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "no_throw.h"
 #include "errno_status.h"
+#include "no_throw.h"
 #include "qd_platform.h"
 #include "quiet_write.h"
 #include "registry_file.h"
 #include "registry_store.h"
-#include "store_cache.h"
 #include "regular_file.h"
+#include "store_cache.h"
 #include "syscalls.h"
 #include "utf.h"
 
