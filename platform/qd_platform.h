@@ -25,6 +25,7 @@ constexpr QDStatus QD_E_MORE_DATA = 0x800700EAu;       // HRESULT of ERROR_MORE_
 constexpr QDStatus QD_E_BAD_FORMAT = 0x8007000Bu;      // HRESULT of ERROR_BAD_FORMAT
 constexpr QDStatus QD_E_BROKEN_PIPE = 0x8007006Du;     // HRESULT of ERROR_BROKEN_PIPE: the reader is gone
 constexpr QDStatus QD_E_FILE_TOO_LARGE = 0x800700DFu;  // HRESULT of ERROR_FILE_TOO_LARGE: a size limit
+constexpr QDStatus QD_E_DISK_FULL = 0x80070070u;       // HRESULT of ERROR_DISK_FULL: no space left
 
 constexpr QDMutexHandle QD_NO_MUTEX = 0xFFFFFFFFu;
 

@@ -8,6 +8,16 @@
 #include "zururedu.h"
 
 namespace {
+// Why a process that has traced has no trace file, from what DConfig shows.
+const char* WhyNothingWasTraced() {
+    if (DConfig.state == ZURUREDU_STATE_OFF) {
+        return "tracing is off for this process: there is no trace directory, or no trace file could be "
+               "created in it (a process without a terminal records which in vesk.log)";
+    }
+    if (DConfig.state == ZURUREDU_STATE_NOT_LOADED) return "the settings were never loaded";
+    return "Trace Level is none";
+}
+
 void Worker(int id) {
     for (int i = 0; i < 3; ++i) {
         DebugMessage("DEMO-WORKER", ZURUREDU_LEVEL_INFO, "worker %d step %d", id, i);
@@ -34,8 +44,7 @@ int main() {
     } else if (DConfig.traceFile[0]) {
         std::printf("trace file: %s\n", DConfig.traceFile);
     } else {
-        std::printf("nothing traced: state %d, level %u\n", static_cast<int>(DConfig.state),
-                    static_cast<unsigned>(DConfig.level));
+        std::printf("nothing traced: %s\n", WhyNothingWasTraced());
     }
     return 0;
 }

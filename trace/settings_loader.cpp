@@ -14,8 +14,6 @@
 const char kTraceSettingsKey[] = "Software\\Kolvane\\Vesk\\Quellarin\\Diagnostics";
 
 namespace {
-constexpr uint32_t kReadCapacity = 255;     // bytes offered per value: 126 characters
-constexpr size_t kMaxDirectoryLength = 194;  // room for a 60-character name and the terminator
 
 const char kKeyFailure[] =
     "zururedu trace file registry entry Software\\Kolvane\\Vesk\\Quellarin\\Diagnostics could "
@@ -43,7 +41,7 @@ const char* SkipBlanks(const char* text) {
 // Reads one setting into `text` (256 bytes) and returns its value without
 // leading blanks, or null when it is missing (its default is then written back).
 const char* ReadSetting(const RegKeyRef* key, const Setting& setting, char (&text)[256]) {
-    uint32_t capacity = kReadCapacity;
+    uint32_t capacity = kSettingReadCapacity;
     if (RegReadString(key, setting.name, text, &capacity) == 0) return SkipBlanks(text);
     if (setting.defaultText) {
         RegWriteString(key, setting.name, setting.defaultText,
@@ -62,14 +60,14 @@ void AppendSeparator(char* path) {
 void DeriveTraceDirectory(const RegKeyRef* key, char (&text)[256]) {
     DConfig.traceFile[0] = 0;
     char16_t* wide = reinterpret_cast<char16_t*>(text);
-    uint32_t length = kReadCapacity;
+    uint32_t length = kSettingReadCapacity;
     if (GetInstallData(&length, wide, 10) != 0) return;
     // A narrow form longer than the directory limit gives no directory rather
     // than a path that would not hold the file name.
     char directory[256];
     if (!QDUnicodeToAnsi(directory, wide, sizeof directory)) return;
     const char logs[] = {QD_PATH_SEPARATOR, 'l', 'o', 'g', 's', QD_PATH_SEPARATOR, 0};
-    if (std::strlen(directory) + std::strlen(logs) > kMaxDirectoryLength) return;
+    if (std::strlen(directory) + std::strlen(logs) > kMaxTraceDirectoryLength) return;
     std::strcpy(DConfig.traceFile, directory);
     std::strcat(DConfig.traceFile, logs);
     RegWriteString(key, kDirectory.name, DConfig.traceFile,
@@ -80,10 +78,10 @@ void ReadTraceDirectory(const RegKeyRef* key, char (&text)[256]) {
     const char* value = ReadSetting(key, kDirectory, text);
     if (!value) return DeriveTraceDirectory(key, text);
     size_t length = std::strlen(value);
-    if (length == 0 || length > kMaxDirectoryLength) return DeriveTraceDirectory(key, text);
+    if (length == 0 || length > kMaxTraceDirectoryLength) return DeriveTraceDirectory(key, text);
     std::strcpy(DConfig.traceFile, value);
     if (DConfig.traceFile[length - 1] == QD_PATH_SEPARATOR) return;
-    if (length >= kMaxDirectoryLength) return DeriveTraceDirectory(key, text);
+    if (length >= kMaxTraceDirectoryLength) return DeriveTraceDirectory(key, text);
     AppendSeparator(DConfig.traceFile);
     RegWriteString(key, kDirectory.name, DConfig.traceFile, static_cast<uint32_t>(length + 1));
 }

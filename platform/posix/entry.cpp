@@ -6,18 +6,22 @@
 #include "trace/library_entry.h"
 
 namespace {
-// In lock order: a loading thread holds the trace mutex and converts the time.
+// In lock order: a loading thread holds the trace mutex, converts the time and
+// reads the store (neither of the last two takes another lock).
 void BeforeFork() {
     TraceForkPrepare();
     QDTimeLockConversions();
+    QDStoreLockCache();
 }
 
 void AfterForkInParent() {
+    QDStoreUnlockCache();
     QDTimeUnlockConversions();
     TraceForkParent();
 }
 
 void AfterForkInChild() {
+    QDStoreUnlockCache();
     QDTimeUnlockConversions();
     TraceForkChild();
 }

@@ -1,4 +1,5 @@
 // Files on Linux: the trace file and the event log's byte files.
+#include "errno_status.h"
 #include "qd_platform.h"
 #include "no_throw.h"
 #include "quiet_write.h"
@@ -14,18 +15,6 @@
 #include <string>
 
 namespace {
-
-QDStatus StatusFromErrno(int error) {
-    switch (error) {
-        case ENOENT:
-        case ENOTDIR: return QD_E_NOT_FOUND;
-        case EACCES:
-        case EPERM: return QD_E_ACCESS_DENIED;
-        case EPIPE: return QD_E_BROKEN_PIPE;
-        case EFBIG: return QD_E_FILE_TOO_LARGE;
-        default: return QD_E_FAIL;
-    }
-}
 
 int Descriptor(QDFileHandle handle) { return static_cast<int>(handle); }
 

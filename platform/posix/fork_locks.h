@@ -8,4 +8,8 @@
 void QDTimeLockConversions();
 void QDTimeUnlockConversions();
 
+// Held over a fork so that no thread is inside the store's cache of parsed files.
+void QDStoreLockCache();
+void QDStoreUnlockCache();
+
 #endif  // QD_POSIX_FORK_LOCKS_H

@@ -11,14 +11,18 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "errno_status.h"
 #include "no_throw.h"
 #include "qd_platform.h"
 #include "quiet_write.h"
 #include "registry_file.h"
+#include "registry_store.h"
 #include "regular_file.h"
+#include "store_cache.h"
 #include "syscalls.h"
 #include "utf.h"
 
@@ -27,6 +31,7 @@ namespace {
 constexpr size_t kMaxStoreBytes = 64u << 20;  // larger files are refused, not read
 constexpr mode_t kDirectoryMode = 0755;
 constexpr mode_t kNewFileMode = 0644;
+constexpr char kTemporarySuffix[] = ".writing";  // "machine.reg.writing": the copy being written
 
 // One call's view of the store: where the file is and which value it names.
 struct Request {
@@ -39,8 +44,10 @@ struct Request {
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
+    ~FileDescriptor() { reset(-1); }
+    void reset(int fd) {
         if (fd_ >= 0) close(fd_);
+        fd_ = fd;
     }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
@@ -55,27 +62,17 @@ private:
     int fd_;
 };
 
-QDStatus StatusFromErrno(int error) {
-    switch (error) {
-        case ENOENT:
-        case ENOTDIR: return QD_E_NOT_FOUND;
-        case EACCES:
-        case EPERM:
-        case EROFS: return QD_E_ACCESS_DENIED;
-        default: return QD_E_FAIL;
-    }
-}
-
 std::string EnvironmentText(const char* name) {
     const char* value = std::getenv(name);
     return value ? std::string(value) : std::string();
 }
 
-// The store directory of a root: $QD_REGISTRY_DIR when set (read on every
-// call), else the machine's or the user's usual place.
+// The store directory of a root: $QD_REGISTRY_DIR when it is an absolute path
+// (read on every call; a relative one would differ with each process's working
+// directory, so it is ignored), else the machine's or the user's usual place.
 QDStatus StoreDirectory(uint32_t root, std::string& directory) {
     directory = EnvironmentText("QD_REGISTRY_DIR");
-    if (!directory.empty()) return QD_OK;
+    if (!directory.empty() && directory[0] == '/') return QD_OK;
     if (root == QD_ROOT_MACHINE) {
         directory = QD_MACHINE_STORE_DIR;
         return QD_OK;
@@ -101,49 +98,69 @@ bool ToUtf8(const char16_t* text, std::string& out) {
                               qdutf::OnInvalid::Fail);
 }
 
+const char* RootName(uint32_t root) {
+    if (root == QD_ROOT_MACHINE) return "HKEY_LOCAL_MACHINE";
+    if (root == QD_ROOT_USER) return "HKEY_CURRENT_USER";
+    return nullptr;
+}
+
+QDStatus StorePaths(uint32_t root, std::string& directory, std::string& file) {
+    if (!RootName(root)) return QD_E_FAIL;
+    QDStatus status = StoreDirectory(root, directory);
+    if (status != QD_OK) return status;
+    file = directory + (root == QD_ROOT_MACHINE ? "/machine.reg" : "/user.reg");
+    return QD_OK;
+}
+
 QDStatus MakeRequest(uint32_t root, const char16_t* key, const char16_t* name, Request& request) {
-    const char* rootName;
-    const char* fileName;
-    if (root == QD_ROOT_MACHINE) {
-        rootName = "HKEY_LOCAL_MACHINE";
-        fileName = "machine.reg";
-    } else if (root == QD_ROOT_USER) {
-        rootName = "HKEY_CURRENT_USER";
-        fileName = "user.reg";
-    } else {
-        return QD_E_FAIL;
-    }
-    if (!key || !name) return QD_E_FAIL;
+    const char* rootName = RootName(root);
+    if (!rootName || !key || !name) return QD_E_FAIL;
     std::string keyPath;
     if (!ToUtf8(key, keyPath) || !IsValidKeyPath(keyPath) || !ToUtf8(name, request.name) ||
         !qdreg::RegistryDocument::IsStorableName(request.name)) {
         return QD_E_FAIL;
     }
-    QDStatus status = StoreDirectory(root, request.directory);
+    QDStatus status = StorePaths(root, request.directory, request.file);
     if (status != QD_OK) return status;
-    request.file = request.directory + "/" + fileName;
     request.key = std::string(rootName) + "\\" + keyPath;
     return QD_OK;
 }
 
-// Reads the whole store file; `mode` receives its permission bits. Anything
-// but a regular file at `path` (a FIFO, a device, a directory) is refused at
-// once, unread, as a file that may not be read is.
-QDStatus ReadStore(const std::string& path, std::string& bytes, mode_t* mode) {
-    FileDescriptor fd(OpenRegularFile(path.c_str(), O_RDONLY | O_CLOEXEC, 0, false));
-    if (fd.get() < 0) return StatusFromErrno(errno);
-    struct stat info;
-    if (fstat(fd.get(), &info) != 0) return StatusFromErrno(errno);
-    if (mode) *mode = info.st_mode & 07777;
+// Reads the rest of the file open at `fd`, up to the size limit (a file that
+// grows past it while it is read is refused too).
+QDStatus ReadAll(int fd, std::string& bytes) {
     char chunk[65536];
     for (;;) {
-        ssize_t got = read(fd.get(), chunk, sizeof chunk);
+        ssize_t got = qdsyscall::Read(fd, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return StatusFromErrno(errno);
         if (got == 0) return QD_OK;
         if (bytes.size() + static_cast<size_t>(got) > kMaxStoreBytes) return QD_E_BAD_FORMAT;
         bytes.append(chunk, static_cast<size_t>(got));
     }
+}
+
+// Opens the store file and looks at it: `info` receives its fstat. Anything
+// but a regular file at `path` (a FIFO, a device, a directory) is refused at
+// once, unread, as a file that may not be read is; so is a file over the size
+// limit, by its size.
+QDStatus OpenStore(const std::string& path, FileDescriptor& fd, struct stat& info) {
+    fd.reset(OpenRegularFile(path.c_str(), O_RDONLY | O_CLOEXEC, 0, false));
+    if (fd.get() < 0) return StatusFromErrno(errno);
+    if (fstat(fd.get(), &info) != 0) return StatusFromErrno(errno);
+    if (static_cast<uintmax_t>(info.st_size) > kMaxStoreBytes) return QD_E_BAD_FORMAT;
+    return QD_OK;
+}
+
+// Reads the whole store file; `mode` receives its permission bits.
+QDStatus ReadStore(const std::string& path, std::string& bytes, mode_t* mode) {
+    FileDescriptor fd(-1);
+    struct stat info;
+    QDStatus status = OpenStore(path, fd, info);
+    if (status != QD_OK) return status;
+    if (mode) *mode = info.st_mode & 07777;
+    bytes.reserve(static_cast<size_t>(info.st_size));
+    return ReadAll(fd.get(), bytes);
 }
 
 QDStatus CreateDirectories(const std::string& path) {
@@ -156,22 +173,24 @@ QDStatus CreateDirectories(const std::string& path) {
     }
 }
 
-// Writes `bytes` to a temporary file beside the store, flushes it to disk and
-// renames it over the store, so that no reader or crash sees half a file.
-// mkostemp creates a new file (O_EXCL): nothing planted at a name is opened.
+// Writes `bytes` to the store's temporary file, flushes it to disk and renames
+// it over the store, so that no reader or crash sees half a file. REQUIRES:
+// the store's lock, so one name serves every writer: a copy that a killed
+// writer left is removed by the next (unlink never follows a link) and the
+// file is made new (O_EXCL): nothing planted at the name is opened.
 // A file size limit fails the write, never the process.
 QDStatus ReplaceStore(const Request& request, const std::string& bytes, mode_t mode) {
-    std::string pattern = request.file + ".XXXXXX";
-    std::vector<char> temporary(pattern.begin(), pattern.end());
-    temporary.push_back('\0');
-    FileDescriptor fd(qdsyscall::Mkostemp(temporary.data(), O_CLOEXEC));
+    const std::string temporary = request.file + kTemporarySuffix;
+    if (unlink(temporary.c_str()) != 0 && errno != ENOENT) return StatusFromErrno(errno);
+    FileDescriptor fd(qdsyscall::Open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                      kNewFileMode));
     if (fd.get() < 0) return StatusFromErrno(errno);
     bool written = fchmod(fd.get(), mode) == 0 && WriteAllQuietly(fd.get(), bytes.data(), bytes.size()) == 0 &&
                    qdsyscall::Fsync(fd.get()) == 0 && close(fd.release()) == 0 &&
-                   qdsyscall::Rename(temporary.data(), request.file.c_str()) == 0;
+                   qdsyscall::Rename(temporary.c_str(), request.file.c_str()) == 0;
     if (!written) {
         int error = errno;
-        unlink(temporary.data());
+        unlink(temporary.c_str());
         return StatusFromErrno(error);
     }
     FileDescriptor directory(
@@ -211,13 +230,24 @@ QDStatus ModifyStore(const Request& request, Change change) {
     return ReplaceStore(request, document->Serialize(), mode);
 }
 
-// Finds the value without taking the lock.
+// Finds the value without taking the lock. The file is parsed only when it
+// is not the one parsed last (see store_cache.h).
 QDStatus LookUp(const Request& request, std::optional<qdreg::RegistryValue>& value) {
-    std::string bytes;
-    QDStatus status = ReadStore(request.file, bytes, nullptr);
+    FileDescriptor fd(-1);
+    struct stat info;
+    QDStatus status = OpenStore(request.file, fd, info);
     if (status != QD_OK) return status;
-    std::optional<qdreg::RegistryDocument> document = qdreg::RegistryDocument::Parse(bytes);
-    if (!document) return QD_E_BAD_FORMAT;
+    qdstore::Document document = qdstore::Find(request.file, info);
+    if (!document) {
+        std::string bytes;
+        bytes.reserve(static_cast<size_t>(info.st_size));
+        status = ReadAll(fd.get(), bytes);
+        if (status != QD_OK) return status;
+        std::optional<qdreg::RegistryDocument> parsed = qdreg::RegistryDocument::Parse(bytes);
+        if (!parsed) return QD_E_BAD_FORMAT;
+        document = std::make_shared<const qdreg::RegistryDocument>(std::move(*parsed));
+        qdstore::Keep(request.file, info, document);
+    }
     value = document->Find(request.key, request.name);
     return value ? QD_OK : QD_E_NOT_FOUND;
 }
@@ -281,6 +311,23 @@ QDStatus DeleteValue(uint32_t root, const char16_t* key, const char16_t* name) {
     });
 }
 }  // namespace
+
+QDStatus qdreg::StoreFile(uint32_t root, std::string& file) {
+    std::string directory;
+    return StorePaths(root, directory, file);
+}
+
+std::string qdreg::StoreProblem(uint32_t root) {
+    std::string directory, file, bytes;
+    if (StorePaths(root, directory, file) != QD_OK) return "the store's directory cannot be found";
+    QDStatus status = ReadStore(file, bytes, nullptr);
+    if (status == QD_E_NOT_FOUND) return "";
+    if (status == QD_E_BAD_FORMAT) return "the file is larger than " + std::to_string(kMaxStoreBytes >> 20) + " MiB";
+    if (status != QD_OK) return std::strerror(errno);
+    qdreg::ParseProblem problem;
+    if (qdreg::RegistryDocument::Parse(bytes, &problem)) return "";
+    return problem.line ? "line " + std::to_string(problem.line) + ": " + problem.reason : problem.reason;
+}
 
 // A failed allocation anywhere in a store operation fails the operation; the
 // store's descriptors and lock are released on the way out.

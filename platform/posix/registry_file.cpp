@@ -11,6 +11,8 @@ namespace qdreg {
 namespace {
 
 constexpr char kFormatLine[] = "Windows Registry Editor Version 5.00";
+const std::string kUtf16LeMark = "\xFF\xFE";
+const std::string kUtf8Mark = "\xEF\xBB\xBF";
 constexpr uint32_t kStringHexType = 1;  // hex(1): a string stored as UTF-16LE bytes
 constexpr uint32_t kBinaryHexType = 3;  // plain hex:
 constexpr uint32_t kDwordType = 4;      // dword:
@@ -50,11 +52,14 @@ int HexDigit(char c) {
     return -1;
 }
 
-// Decodes the file bytes into UTF-8 text; nothing for an encoding it cannot read.
-std::optional<std::string> DecodeText(const std::string& bytes) {
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-        static_cast<unsigned char>(bytes[1]) == 0xFE) {
-        if (bytes.size() % 2 != 0) return std::nullopt;
+// Decodes the file bytes into UTF-8 text; nothing, with why in `reason`, for
+// an encoding it cannot read.
+std::optional<std::string> DecodeText(const std::string& bytes, std::string& reason) {
+    if (bytes.compare(0, 2, kUtf16LeMark) == 0) {
+        if (bytes.size() % 2 != 0) {
+            reason = "the file has a UTF-16LE byte order mark but an odd number of bytes";
+            return std::nullopt;
+        }
         std::u16string units;
         units.reserve(bytes.size() / 2 - 1);
         for (size_t i = 2; i < bytes.size(); i += 2) {
@@ -63,15 +68,17 @@ std::optional<std::string> DecodeText(const std::string& bytes) {
         }
         std::string text;
         if (!qdutf::Utf16ToUtf8(units.data(), units.size(), text, qdutf::OnInvalid::Fail)) {
+            reason = "the file has a UTF-16LE byte order mark but is not UTF-16 text (an unpaired surrogate)";
             return std::nullopt;
         }
         return text;
     }
     size_t start = 0;
-    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) start = 3;
+    if (bytes.compare(0, 3, kUtf8Mark) == 0) start = 3;
     std::u16string check;
     if (!qdutf::Utf8ToUtf16(bytes.data() + start, bytes.size() - start, check,
                             qdutf::OnInvalid::Fail)) {
+        reason = "the file is neither UTF-8 text nor UTF-16LE text with a byte order mark";
         return std::nullopt;
     }
     return bytes.substr(start);
@@ -346,20 +353,31 @@ RegistryDocument::RegistryDocument() {
     entries_.push_back(LineEntry(newline_));
 }
 
-std::optional<RegistryDocument> RegistryDocument::Parse(const std::string& bytes) {
+std::optional<RegistryDocument> RegistryDocument::Parse(const std::string& bytes, ParseProblem* problem) {
     RegistryDocument document;
     if (bytes.empty()) return document;
-    std::optional<std::string> text = DecodeText(bytes);
-    if (!text || !ParseLines(*text, document)) return std::nullopt;
+    ParseProblem found;
+    std::optional<std::string> text = DecodeText(bytes, found.reason);
+    if (bytes.compare(0, 2, kUtf16LeMark) == 0) {
+        document.encoding_ = Encoding::Utf16LeWithMark;
+    } else if (bytes.compare(0, 3, kUtf8Mark) == 0) {
+        document.encoding_ = Encoding::Utf8WithMark;
+    }
+    if (!text || !ParseLines(*text, document, found)) {
+        if (problem) *problem = found;
+        return std::nullopt;
+    }
     return document;
 }
 
-bool RegistryDocument::ParseLines(const std::string& text, RegistryDocument& document) {
+bool RegistryDocument::ParseLines(const std::string& text, RegistryDocument& document, ParseProblem& problem) {
     std::vector<PhysicalLine> lines = SplitLines(text);
-    if (lines.empty()) return false;
-    std::string format = lines[0].text;
+    std::string format = lines.empty() ? std::string() : lines[0].text;
     while (!format.empty() && IsBlank(format.back())) format.pop_back();
-    if (format != kFormatLine) return false;
+    if (format != kFormatLine) {
+        problem = {1, std::string("the first line is not \"") + kFormatLine + "\""};
+        return false;
+    }
     if (!lines[0].ending.empty()) document.newline_ = lines[0].ending;
 
     std::vector<RegistryEntry> entries{LineEntry(lines[0].text + lines[0].ending)};
@@ -370,10 +388,17 @@ bool RegistryDocument::ParseLines(const std::string& text, RegistryDocument& doc
         char first = start == std::string::npos ? ';' : line[start];
         RegistryEntry entry;
         if (first == '[') {
-            if (!ParseKeyEntry(lines[i], start, entry)) return false;
+            if (!ParseKeyEntry(lines[i], start, entry)) {
+                problem = {i + 1, "a key line that is not [KEY] or [-KEY]"};
+                return false;
+            }
             section = entry.kind == Kind::KeyHeader ? entry.key : std::string();
         } else if (first == '"' || first == '@') {
-            if (!ParseValueEntry(lines, i, section, entry)) return false;
+            // On failure `i` is the line (a continuation, perhaps) where the reading stopped.
+            if (!ParseValueEntry(lines, i, section, entry)) {
+                problem = {i + 1, "a value that is not \"NAME\"=DATA in one of the registry's forms"};
+                return false;
+            }
         } else {
             entry = LineEntry(line + lines[i].ending);  // blank, comment or unknown line
         }
@@ -479,8 +504,19 @@ bool RegistryDocument::Delete(const std::string& key, const std::string& name) {
 }
 
 std::string RegistryDocument::Serialize() const {
-    std::string out;
-    for (const RegistryEntry& e : entries_) out += e.raw;
+    std::string text;
+    for (const RegistryEntry& e : entries_) text += e.raw;
+    if (encoding_ == Encoding::Utf8) return text;
+    if (encoding_ == Encoding::Utf8WithMark) return kUtf8Mark + text;
+    // The entries hold valid UTF-8 (unpaired surrogates go as hex(1) data).
+    std::u16string units;
+    qdutf::Utf8ToUtf16(text.data(), text.size(), units, qdutf::OnInvalid::Replace);
+    std::string out = kUtf16LeMark;
+    out.reserve(2 + units.size() * 2);
+    for (char16_t unit : units) {
+        out.push_back(static_cast<char>(unit & 0xFF));
+        out.push_back(static_cast<char>(unit >> 8));
+    }
     return out;
 }
 

@@ -20,6 +20,13 @@ struct RegistryValue {
     std::vector<uint8_t> bytes;  // other types: the data bytes
 };
 
+// Why a store file cannot be parsed: the line (1 for the first; 0 when the
+// file as a whole is wrong) and what is wrong there.
+struct ParseProblem {
+    size_t line = 0;
+    std::string reason;
+};
+
 // One logical item of a store file: a line, or a value with its continuation
 // lines. `raw` is its exact text with every line ending.
 struct RegistryEntry {
@@ -41,8 +48,8 @@ public:
 
     // Parses the bytes of a store file: UTF-8 with or without a byte order mark,
     // or UTF-16LE with one. An empty input is an empty store. Returns nothing
-    // when the bytes are not a registry text file.
-    static std::optional<RegistryDocument> Parse(const std::string& bytes);
+    // when the bytes are not a registry text file, with why in `problem` (may be null).
+    static std::optional<RegistryDocument> Parse(const std::string& bytes, ParseProblem* problem = nullptr);
 
     // Key paths are full ("HKEY_LOCAL_MACHINE\Software\..."), names and paths
     // UTF-8; both compare without regard to ASCII case. An empty name is the
@@ -52,14 +59,16 @@ public:
     // Returns true when a value was removed.
     bool Delete(const std::string& key, const std::string& name);
 
-    // The file bytes: UTF-8 without a byte order mark.
+    // The file bytes, in the encoding the file was read in: UTF-16LE with its
+    // byte order mark, UTF-8 with or without one; a new document is UTF-8
+    // without a mark.
     std::string Serialize() const;
 
     // True for key paths and value names that the format can hold on one line.
     static bool IsStorableName(const std::string& text);
 
 private:
-    static bool ParseLines(const std::string& text, RegistryDocument& document);
+    static bool ParseLines(const std::string& text, RegistryDocument& document, ParseProblem& problem);
 
     // Index of the entry that gives the value its current state; SIZE_MAX when
     // the value is absent.
@@ -69,8 +78,11 @@ private:
     size_t FindInsertionPoint(const std::string& key) const;
     void EnsureEndsWithNewline(size_t index);
 
+    enum class Encoding { Utf8, Utf8WithMark, Utf16LeWithMark };
+
     std::vector<RegistryEntry> entries_;
     std::string newline_ = "\n";  // ending for lines this document adds
+    Encoding encoding_ = Encoding::Utf8;
 };
 
 }  // namespace qdreg

@@ -24,9 +24,9 @@ struct Entry {
 };
 
 // In the order of Index.
-enum Index { kOpen, kWrite, kFsync, kRename, kMkostemp, kCount };
+enum Index { kOpen, kRead, kWrite, kFsync, kRename, kCount };
 Entry table[kCount] = {
-    {"open", &SystemOpen}, {"write", &write}, {"fsync", &fsync}, {"rename", &rename}, {"mkostemp", &mkostemp},
+    {"open", &SystemOpen}, {"read", &read}, {"write", &write}, {"fsync", &fsync}, {"rename", &rename},
 };
 
 template <typename Call>
@@ -38,13 +38,13 @@ Call Current(Index index) {
 
 int Open(const char* path, int flags, mode_t mode) { return Current<OpenCall>(kOpen)(path, flags, mode); }
 
+ssize_t Read(int fd, void* bytes, size_t count) { return Current<ReadCall>(kRead)(fd, bytes, count); }
+
 ssize_t Write(int fd, const void* bytes, size_t count) { return Current<WriteCall>(kWrite)(fd, bytes, count); }
 
 int Fsync(int fd) { return Current<FsyncCall>(kFsync)(fd); }
 
 int Rename(const char* from, const char* to) { return Current<RenameCall>(kRename)(from, to); }
-
-int Mkostemp(char* pattern, int flags) { return Current<MkostempCall>(kMkostemp)(pattern, flags); }
 
 Pointer SetSystemCall(const char* name, Pointer replacement) {
     for (Entry& entry : table) {

@@ -26,7 +26,7 @@ expect "man -l errors" "" "$(cat "$work/man.err")"
 
 # Commands and aliases as the tool lists them
 tool_commands=$("$tool" --help | awk '/^  [a-z]/ { print $1 }' | words)
-tool_aliases=$("$tool" set --help | awk '/^  [a-z]+ +Trace / { print $1 }' | words)
+tool_aliases=$("$tool" set --help | awk '/^  [a-z]+ +(Trace |EventLogDirectory)/ { print $1 }' | words)
 [ -n "$tool_commands" ] && [ -n "$tool_aliases" ] || { echo "FAIL: the tool's help lists nothing" >&2; exit 1; }
 
 section() {  # the roff lines of one .SH section
@@ -61,6 +61,7 @@ cases=(  # expected candidates | words typed, the last one being completed
     "all|set modules "
     "|set buflen "
     "|unset level "
+    "eventlog|set ev"
     "buflen|unset b"
     "-- --help --level --module|trace -"
     "--help --level --module --title|dump -"

@@ -2,10 +2,13 @@
 // value changes nothing, and the library reads what was written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <optional>
 
 #include "cli_tool.h"
+#include "eventlog/log_directory.h"
 #include "registry_sandbox.h"
 
 namespace {
@@ -99,8 +102,8 @@ TEST_F(CliSet, RefusedValuesChangeNothingAndSayWhy) {
          {"zururedu set: Trace Modules not changed: the library reads at most 126 characters of a value, and at "
           "most 255 bytes of its narrow form"}},
         {{"set", "colour", "red"}, 2, nullptr, {}, {},
-         {"zururedu set: unknown setting \"colour\": debugger, level, modules, append, directory, buflen or "
-          "their registry names",
+         {"zururedu set: unknown setting \"colour\": debugger, level, modules, append, directory, buflen, "
+          "eventlog or their registry names",
           "usage: zururedu set NAME VALUE"}},
         {{"set", "level"}, 2, nullptr, {}, {},
          {"zururedu set: set takes a setting and a value", "usage: zururedu set NAME VALUE"}},
@@ -127,6 +130,43 @@ TEST_F(CliSet, UnsetRemovesTheValueAndNamesWhatComesBack) {
         SCOPED_TRACE(c.args[1]);
         Run(c);
     }
+}
+
+// The event log's directory: what the library reads is what was set, up to
+// its read budget of 274 bytes (136 characters and the terminator).
+TEST_F(CliSet, EventLogDirectoryIsStoredWhereTheLibraryReadsIt) {
+    const std::string wanted = Join(Dir(), "events");
+    ToolRun set = RunTool({"set", "eventlog", wanted});
+    EXPECT_EQ(set.exitCode, 0);
+    EXPECT_EQ(set.out, std::vector<std::string>{"EventLogDirectory = \"" + wanted + "\""});
+    EXPECT_TRUE(set.err.empty());
+    EXPECT_EQ(RegistrySandbox::Get(4, kEventLogKey, "EventLogDirectory"), wanted);
+    ToolRun config = RunTool({"config"});
+    EXPECT_NE(std::find(config.out.begin(), config.out.end(),
+                        "event log directory: " + wanted +
+                            " (set in EventLogDirectory (HKEY_LOCAL_MACHINE\\SOFTWARE\\Kolvane\\Vesk\\Event Log))"),
+              config.out.end());
+
+    std::string longest = Join(Dir(), "");
+    longest += std::string(136 - longest.size(), 'e');
+    ToolRun atLimit = RunTool({"set", "EventLogDirectory", longest});
+    EXPECT_EQ(atLimit.exitCode, 0);
+    char16_t buffer[280] = {};
+    ASSERT_EQ(GetEventLogDirectory(buffer, 280), 0u);
+    EXPECT_EQ(std::u16string(buffer).size(), 136u);
+    EXPECT_TRUE(std::filesystem::is_directory(longest));
+
+    ToolRun over = RunTool({"set", "eventlog", longest + "e"});
+    EXPECT_EQ(over.exitCode, 1);
+    EXPECT_EQ(over.err, std::vector<std::string>{
+                            "zururedu set: EventLogDirectory not changed: the library reads at most 136 characters of it"});
+    EXPECT_EQ(RegistrySandbox::Get(4, kEventLogKey, "EventLogDirectory"), longest);
+
+    ToolRun unset = RunTool({"unset", "eventlog"});
+    EXPECT_EQ(unset.exitCode, 0);
+    EXPECT_EQ(unset.out,
+              std::vector<std::string>{"EventLogDirectory removed: the next event derives it from the installation data"});
+    EXPECT_FALSE(RegistrySandbox::Get(4, kEventLogKey, "EventLogDirectory"));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // standard error of where it went or which gate stopped it.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -169,7 +171,8 @@ TEST_F(CliTrace, BadArgumentsAreUsageErrors) {
     EXPECT_EQ(directory.err, std::vector<std::string>{"zururedu dump: " + sandbox_.scratch().path() + " is a directory"});
     ToolRun missing = RunTool({"dump", sandbox_.scratch().file("absent.bin")});
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_EQ(missing.err, std::vector<std::string>{"zururedu dump: cannot open " + sandbox_.scratch().file("absent.bin")});
+    EXPECT_EQ(missing.err, std::vector<std::string>{"zururedu dump: cannot open " + sandbox_.scratch().file("absent.bin") + ": " +
+                                                 std::strerror(ENOENT)});
 }
 
 }  // namespace

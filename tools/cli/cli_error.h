@@ -2,6 +2,7 @@
 #ifndef ZURUREDU_CLI_ERROR_H
 #define ZURUREDU_CLI_ERROR_H
 
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -21,5 +22,8 @@ private:
 
 inline CliError UsageError(const std::string& message) { return CliError(kExitUsage, message); }
 inline CliError Failure(const std::string& message) { return CliError(kExitFailure, message); }
+
+// ": <the C library's text for `error`>", or "" for no error.
+inline std::string SystemReason(int error) { return error ? std::string(": ") + std::strerror(error) : ""; }
 
 #endif  // ZURUREDU_CLI_ERROR_H

@@ -1,5 +1,6 @@
 // zururedu config: the trace settings as the library would read them now,
-// what they mean, and where trace files and the event log go. Read-only.
+// what they mean, and where trace files and the event log go. Read-only;
+// exits 1 when the store cannot be read.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -19,10 +20,27 @@
 namespace {
 void PrintLine(const std::string& line) { std::printf("%s\n", line.c_str()); }
 
+// A value that is there but unusable (too long, not a string): a process
+// writes the default over it. Any other failed read is the store's.
+bool ValueIsUnusable(QDStatus status) { return status == QD_E_MORE_DATA || status == 1; }
+
+// What a process does about a value it cannot read: a store that cannot be
+// parsed is never written, so the default holds only in memory.
+std::string WhatHappensToUnreadable(QDStatus status, const TraceSetting& setting) {
+    if (ValueIsUnusable(status)) return setting.defaultText ? ", the default is written over it" : "";
+    if (status == QD_E_BAD_FORMAT) {
+        return setting.defaultText ? "; processes use the default and leave the store file as it is"
+                                   : "; processes leave the store file as it is";
+    }
+    return setting.defaultText ? "; processes use the default" : "";
+}
+
 // "Trace Level (level): "verbose", set" and the meaning under it. Returns the
-// text in force (the value read, or the default).
-std::string PrintSetting(const TraceSetting& setting) {
+// text in force (the value read, or the default). `unreadable` is set when the
+// store itself could not be read.
+std::string PrintSetting(const TraceSetting& setting, bool& unreadable) {
     SettingText value = ReadSettingText(setting.name);
+    if (!value.read() && value.status != QD_E_NOT_FOUND && !ValueIsUnusable(value.status)) unreadable = true;
     std::string head = std::string(setting.name) + " (" + setting.alias + "): ";
     std::string inForce = value.read() ? value.text : setting.defaultText ? setting.defaultText : "";
     if (value.read()) {
@@ -31,8 +49,7 @@ std::string PrintSetting(const TraceSetting& setting) {
         if (setting.defaultText) head += "\"" + inForce + "\", default, ";
         head += value.status == QD_E_NOT_FOUND
                     ? std::string("not set")
-                    : "unreadable " + DescribeStatus(value.status) +
-                          (setting.defaultText ? ", the default is written over it" : "");
+                    : "unreadable " + DescribeStatus(value.status) + WhatHappensToUnreadable(value.status, setting);
     }
     PrintLine(head);
     PrintLine("    " + setting.meaning(inForce.c_str()));
@@ -75,7 +92,8 @@ int RunConfig(const Args& args) {
     PrintLine("Each process reads the settings at its first trace call and writes a missing value back.");
     PrintLine("");
     std::string inForce[6];
-    for (size_t i = 0; i < 6; ++i) inForce[i] = PrintSetting(kTraceSettings[i]);
+    bool unreadable = false;
+    for (size_t i = 0; i < 6; ++i) inForce[i] = PrintSetting(kTraceSettings[i], unreadable);
     PrintLine("");
 
     TraceDirectory directory = ResolveTraceDirectory();
@@ -87,5 +105,5 @@ int RunConfig(const Args& args) {
     PrintLine("event log directory: " + eventLog.directory + " (" + eventLog.source + ")");
     PrintLine("event log file:      " + eventLog.file);
     PrintLine("in force:            " + Outcome(inForce, directory));
-    return 0;
+    return unreadable ? kExitFailure : 0;
 }

@@ -8,6 +8,7 @@
 #include "tools/cli/arguments.h"
 #include "tools/cli/cli_error.h"
 #include "tools/cli/commands.h"
+#include "platform/qd_platform.h"
 #include "tools/cli/trace_directory.h"
 
 namespace fs = std::filesystem;
@@ -30,6 +31,25 @@ bool IsTraceFileName(const std::string& name) {
     }
     return true;
 }
+
+// The path with each control character as \xHH (and a backslash of a POSIX
+// name as \\), so that one file is one line.
+std::string PrintablePath(const std::string& path) {
+    std::string out;
+    for (char c : path) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            out += escaped;
+        } else if (c == '\\' && QD_PATH_SEPARATOR != '\\') {
+            out += "\\\\";
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
 }  // namespace
 
 int RunFiles(const Args& args) {
@@ -50,9 +70,9 @@ int RunFiles(const Args& args) {
     std::sort(files.begin(), files.end(), [](const TraceFileEntry& a, const TraceFileEntry& b) {
         return a.written != b.written ? a.written > b.written : a.path > b.path;
     });
-    if (files.empty()) std::fprintf(stderr, "zururedu files: no trace files in %s\n", directory.path.c_str());
+    if (files.empty()) std::fprintf(stderr, "zururedu files: no trace files in %s\n", PrintablePath(directory.path).c_str());
     for (const TraceFileEntry& file : files) {
-        std::printf("%12s  %s\n", std::to_string(file.size).c_str(), file.path.string().c_str());
+        std::printf("%12s  %s\n", std::to_string(file.size).c_str(), PrintablePath(file.path.string()).c_str());
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 // zururedu listen: the texts of the debugger channel, live, with the sender's
 // process id, filtered, on standard output and appended to a file.
+#include <cerrno>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -53,8 +54,9 @@ public:
     // Opens the --output file, once the channel is open (not where there is none).
     void Open() {
         if (!path_) return;
+        errno = 0;
         file_.reset(std::fopen(path_->c_str(), "a"));
-        if (!file_) throw Failure("cannot open " + *path_ + " to append to it");
+        if (!file_) throw Failure("cannot open " + *path_ + " to append to it" + SystemReason(errno));
     }
 
     // Prints the lines of `text` that hold `grep` (all without it); false

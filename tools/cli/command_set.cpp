@@ -1,20 +1,62 @@
-// zururedu set NAME VALUE / unset NAME: one trace setting, checked before it
-// is written. A refused value changes nothing.
+// zururedu set NAME VALUE / unset NAME: one trace setting (or the event log's
+// directory), checked before it is written. A refused value changes nothing.
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 
 #include "tools/cli/arguments.h"
 #include "tools/cli/cli_error.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/event_log_location.h"
+#include "tools/cli/platform_notes.h"
 #include "tools/cli/registry_values.h"
 #include "tools/cli/trace_settings.h"
 #include "tools/cli/value_checks.h"
+#include "tools/cli/wide_text.h"
 
 namespace {
+const char16_t kEventLogValueName[] = u"EventLogDirectory";
+
+bool NamesEventLog(const std::string& name) {
+    return QDStrICmpA(name.c_str(), "eventlog") == 0 || QDStrICmpA(name.c_str(), "EventLogDirectory") == 0;
+}
+
+// EventLogDirectory: a directory the library reads whole; it creates it at
+// its first event.
+int SetEventLogDirectory(const std::string& text) {
+    if (text.empty()) throw Failure("EventLogDirectory not changed: the directory is empty");
+    std::optional<std::u16string> wide = ToWide(text);
+    if (!wide) {
+        throw Failure(std::string("EventLogDirectory not changed: the value is not ") + NarrowEncodingName() +
+                      " text");
+    }
+    if (wide->size() > MaxEventLogDirectoryUnits()) {
+        throw Failure("EventLogDirectory not changed: the library reads at most " +
+                      std::to_string(MaxEventLogDirectoryUnits()) + " characters of it");
+    }
+    if (!std::filesystem::path(text).is_absolute()) {
+        std::fprintf(stderr, "zururedu set: warning: the directory is relative: each process takes it from its "
+                             "own working directory\n");
+    }
+    QDStatus status = QDRegistrySetValue(QD_ROOT_MACHINE, kEventLogKeyPath, kEventLogValueName, QD_REG_STRING,
+                                         wide->c_str(), static_cast<uint32_t>(wide->size() * sizeof(char16_t)));
+    if (status != QD_OK) throw Failure("cannot write EventLogDirectory: " + DescribeStatus(status));
+    std::printf("EventLogDirectory = \"%s\"\n", text.c_str());
+    return 0;
+}
+
+int UnsetEventLogDirectory() {
+    QDStatus status = QDRegistryDeleteValue(QD_ROOT_MACHINE, kEventLogKeyPath, kEventLogValueName);
+    if (status != QD_OK) throw Failure("cannot write EventLogDirectory: " + DescribeStatus(status));
+    std::printf("EventLogDirectory removed: the next event derives it from the installation data\n");
+    return 0;
+}
+
 const TraceSetting& SettingNamed(const std::string& name) {
     const TraceSetting* setting = FindTraceSetting(name);
     if (!setting) {
         throw UsageError("unknown setting \"" + name +
-                         "\": debugger, level, modules, append, directory, buflen or their registry names");
+                         "\": debugger, level, modules, append, directory, buflen, eventlog or their registry names");
     }
     return *setting;
 }
@@ -30,10 +72,15 @@ int RunSet(const Args& args) {
     Arguments arguments(args, {});
     const Args& operands = arguments.operands();
     if (operands.size() != 2) throw UsageError("set takes a setting and a value");
+    if (NamesEventLog(operands[0])) return SetEventLogDirectory(operands[1]);
     const TraceSetting& setting = SettingNamed(operands[0]);
 
     ValueCheck check = setting.check(operands[1]);
     if (!check.accepted) throw Failure(std::string(setting.name) + " not changed: " + check.message);
+    if (!ToWide(check.stored)) {
+        throw Failure(std::string(setting.name) + " not changed: the value is not " + NarrowEncodingName() +
+                      " text");
+    }
     if (!SettingTextFits(check.stored)) {
         throw Failure(std::string(setting.name) +
                       " not changed: the library reads at most 126 characters of a value,"
@@ -49,6 +96,7 @@ int RunUnset(const Args& args) {
     Arguments arguments(args, {});
     const Args& operands = arguments.operands();
     if (operands.size() != 1) throw UsageError("unset takes one setting");
+    if (NamesEventLog(operands[0])) return UnsetEventLogDirectory();
     const TraceSetting& setting = SettingNamed(operands[0]);
     CheckWritten(DeleteSetting(setting.name), setting);
     if (setting.defaultText) {

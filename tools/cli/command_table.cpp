@@ -23,6 +23,8 @@ const Command kCommands[] = {
      "  directory  Trace Directory                a directory (a warning when it does\n"
      "                                            not exist or cannot be written)\n"
      "  buflen     Trace Buffer Length            bytes a dump shows, 0..4294967295\n"
+     "  eventlog   EventLogDirectory              the directory of the event log\n"
+     "                                            (vesk.log), under ...\\Vesk\\Event Log\n"
      "A refused value changes nothing. Processes read the settings at their first\n"
      "trace call: running processes keep what they read.\n",
      RunSet},
@@ -30,8 +32,8 @@ const Command kCommands[] = {
      "usage: zururedu unset NAME\n"
      "\n"
      "Removes one trace setting (NAME as for set). The next process that traces\n"
-     "writes the default back; a removed Trace Directory is derived again from the\n"
-     "installation data.\n",
+     "writes the default back; a removed Trace Directory (or eventlog) is derived\n"
+     "again from the installation data.\n",
      RunUnset},
     {"trace", "write one trace line through the library",
      "usage: zururedu trace [--module M] [--level L] [--] TEXT...\n"

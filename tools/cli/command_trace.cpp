@@ -1,5 +1,6 @@
 // zururedu trace / dump: one trace line or one dump through the real
 // library, and on standard error where it went.
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -48,8 +49,9 @@ int Report(const char* command, const Target& target, const std::string& what) {
 std::vector<unsigned char> ReadBytes(const std::string& path) {
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) throw Failure(path + " is a directory");
+    errno = 0;
     std::ifstream file(path, std::ios::binary);
-    if (!file) throw Failure("cannot open " + path);
+    if (!file) throw Failure("cannot open " + path + SystemReason(errno));
     // Read to the end rather than ask for the size: files of /proc and
     // pipes have none.
     std::vector<unsigned char> bytes;

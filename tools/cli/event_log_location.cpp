@@ -12,10 +12,13 @@ constexpr uint32_t kLogsLevelLength = 5;  // "/logs"
 
 const char kRecorded[] = "; the library records it in EventLogDirectory and creates it at its first event";
 
-// EventLogDirectory as the library reads it: a byte budget that leaves room
-// for "/logs", and only a terminated text counts.
+// The library's read budget for EventLogDirectory, in bytes: room is left for "/logs".
+constexpr uint32_t kConfiguredBudget = kDirectorySize - (kLogsLevelLength + 1);
+
+// EventLogDirectory as the library reads it: within its budget, and only a
+// terminated text counts.
 bool ReadConfigured(char16_t* buffer) {
-    uint32_t budget = kDirectorySize - (kLogsLevelLength + 1);
+    uint32_t budget = kConfiguredBudget;
     uint32_t length = budget;
     uint32_t type = 0;
     if (QDRegistryGetValue(QD_ROOT_MACHINE, kEventLogKeyPath, u"EventLogDirectory", &type, buffer,
@@ -60,3 +63,5 @@ EventLogLocation FindEventLog() {
     location.file = location.directory + QD_PATH_SEPARATOR + "vesk.log";
     return location;
 }
+
+size_t MaxEventLogDirectoryUnits() { return kConfiguredBudget / sizeof(char16_t) - 1; }

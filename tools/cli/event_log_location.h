@@ -4,6 +4,7 @@
 #ifndef ZURUREDU_CLI_EVENT_LOG_LOCATION_H
 #define ZURUREDU_CLI_EVENT_LOG_LOCATION_H
 
+#include <cstddef>
 #include <string>
 
 struct EventLogLocation {
@@ -13,5 +14,8 @@ struct EventLogLocation {
 };
 
 EventLogLocation FindEventLog();
+
+// The longest EventLogDirectory, in UTF-16 units, that the library reads.
+size_t MaxEventLogDirectoryUnits();
 
 #endif  // ZURUREDU_CLI_EVENT_LOG_LOCATION_H

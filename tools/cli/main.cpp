@@ -7,6 +7,7 @@
 #include "tools/cli/arguments.h"
 #include "tools/cli/cli_error.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/platform_notes.h"
 
 namespace {
 void PrintOverview(std::FILE* to) {
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
             std::fputs(command->help, stdout);
             return 0;
         }
+        std::string note = StoreLocationNote();
+        if (!note.empty()) std::fprintf(stderr, "zururedu: warning: %s\n", note.c_str());
         return command->run(args);
     } catch (const CliError& error) {
         std::fprintf(stderr, "zururedu %s: %s\n", command->name, error.what());

@@ -3,14 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/cli/platform_notes.h"
 #include "tools/cli/wide_text.h"
 #include "trace/registry_strings.h"
+#include "trace/settings_loader.h"
 
 const char kSettingsKeyPath[] = "Software\\Kolvane\\Vesk\\Quellarin\\Diagnostics";
 const char16_t kEventLogKeyPath[] = u"SOFTWARE\\Kolvane\\Vesk\\Event Log";
 
 namespace {
-constexpr uint32_t kSettingReadCapacity = 255;  // bytes the library offers per value
 
 // The key record of the settings, released at the end of the scope.
 class SettingsKey {
@@ -75,21 +76,13 @@ bool SettingTextFits(const std::string& text) {
 }
 
 std::string DescribeStatus(QDStatus status) {
-    struct Known {
-        QDStatus status;
-        const char* words;
-    };
-    static const Known kKnown[] = {
-        {QD_E_NOT_FOUND, "not found"},
-        {QD_E_ACCESS_DENIED, "access denied"},
-        {QD_E_MORE_DATA, "too long"},
-        {QD_E_BAD_FORMAT, "the store file cannot be parsed"},
-        {1, "not a string, or not convertible"},
-    };
     char number[16];
     std::snprintf(number, sizeof number, "0x%08lX", static_cast<unsigned long>(status));
-    for (const Known& known : kKnown) {
-        if (known.status == status) return std::string(number) + " (" + known.words + ")";
-    }
-    return number;
+    // Statuses whose meaning for a value is the layer's own; the others in the system's words.
+    std::string words;
+    if (status == QD_E_MORE_DATA) words = "too long";
+    if (status == 1) words = "not a string, or not convertible";
+    if (words.empty()) words = SystemStatusText(status);
+    if (words.empty() && status == QD_E_FAIL) words = "failed for a reason the system does not name";
+    return words.empty() ? std::string(number) : std::string(number) + " (" + words + ")";
 }

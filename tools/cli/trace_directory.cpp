@@ -7,12 +7,13 @@
 #include "tools/cli/install_source.h"
 #include "tools/cli/registry_values.h"
 #include "tools/cli/trace_settings.h"
+#include "trace/settings_loader.h"
 
 namespace {
-constexpr size_t kMaxDirectoryLength = 194;  // with the separator; room for the file name
 constexpr uint32_t kInstallReadCapacity = 255;
 
 const std::string kSeparator(1, QD_PATH_SEPARATOR);
+const std::string kLimit = std::to_string(kMaxTraceDirectoryLength) + " bytes";
 
 TraceDirectory Derive(const std::string& why) {
     char16_t wide[128];
@@ -26,8 +27,8 @@ TraceDirectory Derive(const std::string& why) {
         return {"", prefix + "InstallData cannot be converted to narrow text"};
     }
     std::string path = narrow + kSeparator + "logs" + kSeparator;
-    if (path.size() > kMaxDirectoryLength) {
-        return {"", prefix + "InstallData" + kSeparator + "logs" + kSeparator + " is longer than 194 characters"};
+    if (path.size() > kMaxTraceDirectoryLength) {
+        return {"", prefix + "InstallData" + kSeparator + "logs" + kSeparator + " is longer than " + kLimit};
     }
     return {path, prefix + "derived from " + InstallValueSource(u"InstallData", kInstallReadCapacity) +
                       "; written back as Trace Directory at the first trace call"};
@@ -43,10 +44,11 @@ TraceDirectory ResolveTraceDirectory() {
     }
     const std::string& text = value.text;
     if (text.empty()) return Derive("Trace Directory is empty");
-    if (text.size() > kMaxDirectoryLength) return Derive("Trace Directory is longer than 194 characters");
+    if (text.size() > kMaxTraceDirectoryLength) return Derive("Trace Directory is longer than " + kLimit);
     if (text.back() == QD_PATH_SEPARATOR) return {text, "set in Trace Directory"};
-    if (text.size() >= kMaxDirectoryLength) {
-        return Derive("Trace Directory is longer than 193 characters without its final " + kSeparator);
+    if (text.size() >= kMaxTraceDirectoryLength) {
+        return Derive("Trace Directory is longer than " + std::to_string(kMaxTraceDirectoryLength - 1) +
+                      " bytes without its final " + kSeparator);
     }
     return {text + kSeparator,
             "set in Trace Directory; the final " + kSeparator + " is added and written back at the first trace call"};

@@ -7,9 +7,9 @@
 #include "tools/cli/arguments.h"
 #include "tools/cli/trace_settings.h"
 #include "trace/setting_text.h"
+#include "trace/settings_loader.h"
 
 namespace {
-constexpr size_t kMaxDirectoryLength = 194;  // with the final separator
 
 ValueCheck Accept(const std::string& stored, const std::string& warning = "") {
     return {true, stored, warning};
@@ -70,8 +70,9 @@ ValueCheck CheckModules(const std::string& text) {
 ValueCheck CheckDirectory(const std::string& text) {
     if (text.empty()) return Refuse("the directory is empty");
     bool separated = text.back() == QD_PATH_SEPARATOR;
-    if (text.size() + (separated ? 0 : 1) > kMaxDirectoryLength) {
-        return Refuse("the directory is longer than 194 characters with its final separator");
+    if (text.size() + (separated ? 0 : 1) > kMaxTraceDirectoryLength) {
+        return Refuse("the directory is longer than " + std::to_string(kMaxTraceDirectoryLength) +
+                      " bytes with its final separator");
     }
     std::error_code error;
     std::filesystem::path path(text);

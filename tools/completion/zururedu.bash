@@ -6,7 +6,7 @@ _zururedu() {
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=${COMP_WORDS[COMP_CWORD - 1]}
     local tool=${COMP_WORDS[0]/#\~/$HOME}
-    local aliases="debugger level modules append directory buflen"
+    local aliases="debugger level modules append directory buflen eventlog"
     local levels="verbose info inout warning error fatal none"
     COMPREPLY=()
     if [ "$COMP_CWORD" -eq 1 ]; then
@@ -25,7 +25,7 @@ _zururedu() {
                     level) COMPREPLY=($(compgen -W "$levels" -- "$cur")) ;;
                     debugger | append) COMPREPLY=($(compgen -W "yes no" -- "$cur")) ;;
                     modules) COMPREPLY=($(compgen -W "all" -- "$cur")) ;;
-                    directory) compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -d -- "$cur")) ;;
+                    directory | eventlog) compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -d -- "$cur")) ;;
                 esac
             fi
             return

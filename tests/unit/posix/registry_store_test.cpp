@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -263,7 +264,7 @@ const std::u16string kExport =
     u"\"Trace Directory\"=\"C:\\\\Program Files\\\\Vesk\\\\logs\\\\ \u00e9\u4e2d\"\r\n"
     u"\r\n";
 
-TEST_F(RegistryStoreTest, ReadsUtf16LeExportAndRewritesItAsUtf8) {
+TEST_F(RegistryStoreTest, ReadsUtf16LeExportAndWritesItBackInUtf16Le) {
     PutFile(Utf16LeWithBom(kExport));
     EXPECT_EQ(Read(u"Trace Level").Text(), u"info");
     EXPECT_EQ(Read(u"trace directory").Text(), u"C:\\Program Files\\Vesk\\logs\\ \u00e9\u4e2d");
@@ -280,27 +281,29 @@ TEST_F(RegistryStoreTest, ReadsUtf16LeExportAndRewritesItAsUtf8) {
     EXPECT_EQ(expand.Text(), std::u16string(u"%TMP%\0", 6));
 
     ASSERT_EQ(Write(u"Trace Modules", u"all"), QD_OK);
-    std::string expected =
-        "Windows Registry Editor Version 5.00\r\n"
-        "\r\n"
-        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kolvane\\Vesk\\Quellarin\\Diagnostics]\r\n"
-        "\"Trace Level\"=\"info\"\r\n"
-        "\"Trace Buffer Length\"=dword:00000040\r\n"
-        "\"Path\"=hex(2):25,00,54,00,4d,00,50,00,25,00,\\\r\n"
-        "  00,00\r\n"
-        "\"Trace Directory\"=\"C:\\\\Program Files\\\\Vesk\\\\logs\\\\ \xC3\xA9\xE4\xB8\xAD\"\r\n"
-        "\"Trace Modules\"=\"all\"\r\n"
-        "\r\n";
-    EXPECT_EQ(FileText(), expected);
+    const std::u16string expected =
+        u"Windows Registry Editor Version 5.00\r\n"
+        u"\r\n"
+        u"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kolvane\\Vesk\\Quellarin\\Diagnostics]\r\n"
+        u"\"Trace Level\"=\"info\"\r\n"
+        u"\"Trace Buffer Length\"=dword:00000040\r\n"
+        u"\"Path\"=hex(2):25,00,54,00,4d,00,50,00,25,00,\\\r\n"
+        u"  00,00\r\n"
+        u"\"Trace Directory\"=\"C:\\\\Program Files\\\\Vesk\\\\logs\\\\ \u00e9\u4e2d\"\r\n"
+        u"\"Trace Modules\"=\"all\"\r\n"
+        u"\r\n";
+    EXPECT_EQ(FileText(), Utf16LeWithBom(expected));
     EXPECT_EQ(Read(u"Trace Buffer Length").size, 6u);
 }
 
-TEST_F(RegistryStoreTest, ReadsUtf8WithByteOrderMarkAndWritesWithout) {
-    std::string body = kHeader + kSection + "\n\"Trace Level\"=\"verbose\"\n";
-    PutFile("\xEF\xBB\xBF" + body);
-    EXPECT_EQ(Read(u"Trace Level").Text(), u"verbose");
-    ASSERT_EQ(Write(u"Trace Level", u"none"), QD_OK);
-    EXPECT_EQ(FileText(), kHeader + kSection + "\n\"Trace Level\"=\"none\"\n");
+TEST_F(RegistryStoreTest, Utf8KeepsItsByteOrderMarkOrItsLackOfOne) {
+    for (const std::string mark : {"\xEF\xBB\xBF", ""}) {
+        std::string body = kHeader + kSection + "\n\"Trace Level\"=\"verbose\"\n";
+        PutFile(mark + body);
+        EXPECT_EQ(Read(u"Trace Level").Text(), u"verbose");
+        ASSERT_EQ(Write(u"Trace Level", u"caf\u00e9"), QD_OK);
+        EXPECT_EQ(FileText(), mark + kHeader + kSection + "\n\"Trace Level\"=\"caf\xC3\xA9\"\n");
+    }
 }
 
 // Everything but the value written stays as it was, byte for byte.
@@ -433,6 +436,35 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"TextAfterValue", kValid + "\"Trace Level\"=\"info\" junk\n"},
         BadFile{"MissingEquals", kValid + "\"Trace Level\" \"info\"\n"}),
     [](const ::testing::TestParamInfo<BadFile>& info) { return info.param.what; });
+
+// A writer killed between creating its copy and the rename leaves the copy;
+// the next writer, holding the lock, takes the same name over, so copies
+// never pile up, and a link planted at the name is removed, never followed.
+TEST_F(RegistryStoreTest, ACopyLeftByAKilledWriterIsTakenOverByTheNext) {
+    PutFile(kValid);
+    const std::string copy = dir_ + "/machine.reg.writing";
+    const std::string target = root_ + "/target";
+    std::ofstream(target) << "not the store";
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+    } leftovers[] = {
+        {"half a store", [&] { std::ofstream(copy) << kHeader << "[HKEY_LOCAL_MACHINE\\Soft"; }},
+        {"a link", [&] { fs::create_symlink(target, copy); }},
+    };
+    for (const auto& leftover : leftovers) {
+        SCOPED_TRACE(leftover.what);
+        leftover.plant();
+        ASSERT_EQ(Write(u"Trace Level", u"info"), QD_OK);
+        EXPECT_EQ(FileText(), kValid + "\"Trace Level\"=\"info\"\n");
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename());
+        EXPECT_EQ(names, (std::set<std::string>{"machine.reg", "machine.reg.lock"}));
+        std::ifstream in(target);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "not the store");
+        PutFile(kValid);
+    }
+}
 
 TEST_F(RegistryStoreTest, EmptyFileIsAnEmptyStore) {
     PutFile("");

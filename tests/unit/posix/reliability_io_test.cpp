@@ -1,6 +1,6 @@
 // System call failures injected into the Linux backend's file and store
-// writes, one call at a time: fail the Nth open (write, fsync, rename,
-// mkostemp), alone or with every later one, for N = 1, 2, ... until the
+// writes, one call at a time: fail the Nth open (write, fsync, rename),
+// alone or with every later one, for N = 1, 2, ... until the
 // operation no longer meets the failure. Each N must end on the documented
 // path: nothing crashes or leaks, the store file always parses, the event
 // log file is whole and the trace record is set up or off as it says.
@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -62,11 +63,6 @@ int FailingRename(const char* from, const char* to) {
     errno = ENOSPC;
     return -1;
 }
-int FailingMkostemp(char* pattern, int flags) {
-    if (!ThisCallFails()) return mkostemp(pattern, flags);
-    errno = EMFILE;
-    return -1;
-}
 
 struct FailingCall {
     const char* name;
@@ -77,7 +73,6 @@ const FailingCall kFailingCalls[] = {
     {"write", reinterpret_cast<qdsyscall::Pointer>(&FailingWrite)},
     {"fsync", reinterpret_cast<qdsyscall::Pointer>(&FailingFsync)},
     {"rename", reinterpret_cast<qdsyscall::Pointer>(&FailingRename)},
-    {"mkostemp", reinterpret_cast<qdsyscall::Pointer>(&FailingMkostemp)},
 };
 
 // Runs prepare(), then operation() with call N of `call` failing, for N = 1,
@@ -241,7 +236,7 @@ TEST_P(ReliabilityIo, SettingsLoadEndsSetUpOrOffWithAWholeStore) {
                     fs::remove(file.path());
                 }
             });
-        EXPECT_GT(runs, c.writeBacks) << "each write-back makes one write, mkostemp and rename";
+        EXPECT_GT(runs, c.writeBacks) << "each write-back makes one open, write and rename";
     }
 }
 
@@ -266,6 +261,33 @@ TEST_P(ReliabilityIo, EventLogOpenWriteCloseFailsWholeOrNotAtAll) {
                 EXPECT_EQ(ReadWholeFile(LogFileIn(sandbox_.logDir())), kEventLogHeader + expected[0] + expected[1]);
             }
         });
+}
+
+int g_writeErrno = 0;
+ssize_t WriteFailingWithErrno(int, const void*, size_t) {
+    errno = g_writeErrno;
+    return -1;
+}
+
+// A store write that fails keeps the system's reason in its status, so that
+// a full disk reads as one.
+TEST(ReliabilityStoreWrite, TheStatusNamesWhyTheWriteFailed) {
+    RegistrySandbox sandbox;
+    const struct {
+        int error;
+        QDStatus status;
+    } cases[] = {
+        {ENOSPC, QD_E_DISK_FULL}, {EDQUOT, QD_E_DISK_FULL}, {EFBIG, QD_E_FILE_TOO_LARGE},
+        {EROFS, QD_E_ACCESS_DENIED}, {EIO, QD_E_FAIL},
+    };
+    for (const auto& c : cases) {
+        g_writeErrno = c.error;
+        qdsyscall::SetSystemCall("write", reinterpret_cast<qdsyscall::Pointer>(&WriteFailingWithErrno));
+        QDStatus status = QDRegistrySetValue(QD_ROOT_MACHINE, u"Software\\Test", u"Name", QD_REG_STRING, u"v", 4);
+        qdsyscall::SetSystemCall("write", nullptr);
+        EXPECT_EQ(status, c.status) << std::strerror(c.error);
+        EXPECT_FALSE(RegistrySandbox::Get(4, "Software\\Test", "Name"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(FailOnceOrFromThenOn, ReliabilityIo,

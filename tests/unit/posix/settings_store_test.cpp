@@ -2,8 +2,12 @@
 // not strings count as missing, and everything else in the file survives.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 
+#include "platform/posix/syscalls.h"
 #include "registry_sandbox.h"
 #include "trace/dconfig.h"
 #include "trace_fixture.h"
@@ -43,6 +47,50 @@ TEST(SettingsStoreFile, NonStringValuesAreReplacedAndTheRestSurvives) {
                                         "\"Trace with OutputDebugString\"=\"no\"\n"
                                         "\"Trace Append\"=\"yes\"\n"
                                         "\"Trace Buffer Length\"=\"16\"\n");
+    ResetToNotLoaded();
+    const QDMutexHandle mutex = DConfig.mutex;
+    DConfig = saved;
+    DConfig.mutex = mutex;
+}
+
+// Reads of the store file itself (the descriptor's path is the store's).
+int g_storeReads = 0;
+std::string g_storePath;
+ssize_t CountingRead(int fd, void* bytes, size_t count) {
+    char link[4096];
+    ssize_t length = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
+    if (length > 0 && std::string(link, static_cast<size_t>(length)) == g_storePath) ++g_storeReads;
+    return read(fd, bytes, count);
+}
+
+// A load whose six values are all there parses the store once: one read of
+// the file's bytes and one that meets its end, not two for each value. A
+// file replaced meanwhile is read again.
+TEST(SettingsStoreFile, ALoadReadsTheStoreOnce) {
+    if (DConfig.mutex == QD_NO_MUTEX) CreateTraceMutex();
+    const DConfigRecord saved = DConfig;
+    RegistrySandbox sandbox;
+    g_storePath = std::string(std::getenv("QD_REGISTRY_DIR")) + "/machine.reg";
+    const std::string settings =
+        "Windows Registry Editor Version 5.00\n"
+        "\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Kolvane\\Vesk\\Quellarin\\Diagnostics]\n"
+        "\"Trace Level\"=\"none\"\n"
+        "\"Trace Modules\"=\"all\"\n"
+        "\"Trace Directory\"=\"" + sandbox.scratch().path() + "/\"\n"
+        "\"Trace with OutputDebugString\"=\"no\"\n"
+        "\"Trace Append\"=\"yes\"\n";
+    for (const char* buflen : {"16", "8"}) {
+        WriteWholeFile(g_storePath + ".new", settings + "\"Trace Buffer Length\"=\"" + buflen + "\"\n");
+        std::filesystem::rename(g_storePath + ".new", g_storePath);
+        ResetToNotLoaded();
+        g_storeReads = 0;
+        qdsyscall::SetSystemCall("read", reinterpret_cast<qdsyscall::Pointer>(&CountingRead));
+        LoadTraceConfig();
+        qdsyscall::SetSystemCall("read", nullptr);
+        EXPECT_EQ(g_storeReads, 2) << buflen;
+        EXPECT_EQ(DConfig.buflen, std::stoul(buflen));
+    }
     ResetToNotLoaded();
     const QDMutexHandle mutex = DConfig.mutex;
     DConfig = saved;

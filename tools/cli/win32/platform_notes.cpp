@@ -1,8 +1,26 @@
 #include "tools/cli/platform_notes.h"
 
+#include <windows.h>
+
 std::string MachineSettingsStore() {
     return "the registry (32-bit view: HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node on 64-bit Windows)";
 }
+
+std::string StoreLocationNote() { return ""; }
+
+std::string SystemStatusText(QDStatus status) {
+    char text[512];
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, status, 0,
+                                  text, sizeof text, nullptr);
+    // The system's text ends in ".\r\n".
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == '.' ||
+                          text[length - 1] == ' ')) {
+        --length;
+    }
+    return std::string(text, length);
+}
+
+const char* NarrowEncodingName() { return "ANSI code page"; }
 
 const char* DebuggerChannelName() { return "OutputDebugString"; }
 
