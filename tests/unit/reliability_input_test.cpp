@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "c_library_format.h"
 #include "trace/dconfig.h"
 #include "trace_fixture.h"
 
@@ -42,11 +43,11 @@ std::string ExpectedRows(const std::string& header, const std::vector<unsigned c
     return rows;
 }
 
+// The title line as the platform's C library formats it, cut to 199 characters.
 std::string TitleLine(const std::string& header, const char* title, const void* data, uint32_t length) {
-    char line[200];
-    std::snprintf(line, sizeof line, "%s%s @ %p (length=%lu):\n", header.c_str(), title, data,
-                  static_cast<unsigned long>(length));
-    return line;
+    return CLibraryFormat("%s%s @ %p (length=%lu):\n", header.c_str(), title, data,
+                          static_cast<unsigned long>(length))
+        .substr(0, 199);
 }
 
 using ReliabilityInput = TraceFixture;

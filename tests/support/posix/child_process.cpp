@@ -46,8 +46,12 @@ void Drain(int outFd, int errFd, ChildResult& result) {
 
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
                      const ChildOptions& options) {
+    return RunProgram(TestBinDir() + program, args, options);
+}
+
+ChildResult RunProgram(const std::string& path, const std::vector<std::string>& args,
+                       const ChildOptions& options) {
     ChildResult result;
-    std::string path = TestBinDir() + program;
     std::vector<std::string> envStore;
     for (char** e = environ; *e; ++e) {
         bool overridden = false;
