@@ -1,7 +1,7 @@
 // The system event log calls, forwarded as they are (advapi32) through a
 // table that tests may change (eventsource_hook.h).
-#include "eventsource_hook.h"
 #include "win32_support.h"
+#include "eventsource_hook.h"
 
 #include <atomic>
 #include <cstring>
