@@ -3,6 +3,9 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
+# One line about the library, for zururedu.pc and the packages.
+set(ZURUREDU_SUMMARY "Trace lines and hex dumps for host modules, configured from the registry")
+
 set(ZURUREDU_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/zururedu)
 
 install(TARGETS zururedu EXPORT zururedu-targets
@@ -27,13 +30,44 @@ file(RELATIVE_PATH ZURUREDU_PC_TO_PREFIX /prefix/${ZURUREDU_PC_DIR} /prefix)
 configure_file(cmake/zururedu.pc.in ${CMAKE_BINARY_DIR}/zururedu.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/zururedu.pc DESTINATION ${ZURUREDU_PC_DIR})
 
+if(WIN32)
+  # The archive's README: the 32-bit registry view and the reg add lines.
+  configure_file(packaging/windows/README.txt.in ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)
+  if(ZURUREDU_TESTS)
+    add_test(NAME package COMMAND ${CMAKE_COMMAND}
+      -DBUILD_DIR=${CMAKE_BINARY_DIR} -DWORK=${CMAKE_BINARY_DIR}/package-test -DVERSION=${PROJECT_VERSION}
+      -DCPACK=${CMAKE_CPACK_COMMAND} -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}
+      -P ${CMAKE_SOURCE_DIR}/tests/package/zip_test.cmake)
+    set_tests_properties(package PROPERTIES TIMEOUT 300)
+  endif()
+else()
+  # The manual page (compressed, as distributions ship it), the bash
+  # completion and the copyright notice.
+  set(ZURUREDU_MANUAL ${CMAKE_BINARY_DIR}/man/zururedu.1)
+  configure_file(tools/man/zururedu.1 ${ZURUREDU_MANUAL} @ONLY)
+  add_custom_command(OUTPUT ${ZURUREDU_MANUAL}.gz
+    COMMAND gzip -9 -n -f -k ${ZURUREDU_MANUAL}
+    DEPENDS ${ZURUREDU_MANUAL} VERBATIM)
+  add_custom_target(zururedu_manual ALL DEPENDS ${ZURUREDU_MANUAL}.gz)
+  install(FILES ${ZURUREDU_MANUAL}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES tools/completion/zururedu.bash RENAME zururedu
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+  install(FILES packaging/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  if(ZURUREDU_TESTS AND NOT ZURUREDU_SANITIZE)
+    add_test(NAME manual COMMAND bash ${CMAKE_SOURCE_DIR}/tests/manual/manual_completion_test.sh
+      $<TARGET_FILE:zururedu_cli> ${ZURUREDU_MANUAL} ${CMAKE_SOURCE_DIR}/tools/completion/zururedu.bash
+      ${CMAKE_BINARY_DIR}/manual-test)
+  endif()
+endif()
+
 # Installs into a temporary prefix and builds examples/host.c against it with
 # pkg-config and with find_package, then runs both. Not in sanitizer trees:
 # the example is built without the sanitizer runtime the library needs.
 if(ZURUREDU_TESTS AND NOT WIN32 AND NOT CMAKE_CROSSCOMPILING AND NOT ZURUREDU_SANITIZE)
   add_test(NAME install COMMAND ${CMAKE_COMMAND}
     -DBUILD_DIR=${CMAKE_BINARY_DIR} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
-    -DC_COMPILER=${CMAKE_C_COMPILER} -DLIBDIR=${CMAKE_INSTALL_LIBDIR}
+    -DC_COMPILER=${CMAKE_C_COMPILER} -DLIBDIR=${CMAKE_INSTALL_LIBDIR} -DVERSION=${PROJECT_VERSION}
     -P ${CMAKE_SOURCE_DIR}/tests/install/run_install_test.cmake)
   set_tests_properties(install PROPERTIES TIMEOUT 300)
 endif()

@@ -1,6 +1,8 @@
 #include "eventlog/tarv_log_writer.h"
 
+#include <algorithm>
 #include <new>
+#include <string>
 
 #include "eventlog/executable_name.h"
 #include "eventlog/system_event.h"
@@ -39,6 +41,17 @@ const EventType* FindType(const qd::String& levelText) {
 // Appends blanks until the line is `column` characters long.
 void PadTo(qd::String& line, int column) { line.replace(-1, 0, u' ', column - line.getLength()); }
 
+// Appends `count` characters of `text` with each CR and LF as a blank: no
+// value can end the line, so one event is always one line of the file.
+void AppendOnOneLine(qd::String& line, const char16_t* text, size_t count) {
+    std::u16string value(text, count);
+    std::replace_if(value.begin(), value.end(), [](char16_t c) { return c == u'\r' || c == u'\n'; }, u' ');
+    line.replace(-1, 0, value.c_str(), static_cast<int>(value.size()), 0);
+}
+void AppendOnOneLine(qd::String& line, const qd::String& text) {
+    AppendOnOneLine(line, text.getData(), static_cast<size_t>(text.getLength()));
+}
+
 }  // namespace
 
 qd::String TarvLogWriter::formatEntry(const qd::log::ILogEntry* entry) const {
@@ -57,7 +70,7 @@ qd::String TarvLogWriter::formatEntry(const qd::log::ILogEntry* entry) const {
     PadTo(line, kComponentColumn);
 
     qd::String component = name->toString();
-    line += component;
+    AppendOnOneLine(line, component);
     uint16_t category = component.equals(qd::String("LicenseMgr"), false) ? 1 : 2;
     PadTo(line, kProcessColumn);
 
@@ -65,7 +78,8 @@ qd::String TarvLogWriter::formatEntry(const qd::log::ILogEntry* entry) const {
     PadTo(line, kProcessNameColumn);
 
     char16_t executable[kExecutableNameSize];
-    if (GetExecutableName(executable, kExecutableNameSize) == QD_OK) line.replace(-1, 0, executable, -1, 0);
+    if (GetExecutableName(executable, kExecutableNameSize) == QD_OK)
+        AppendOnOneLine(line, executable, QDStrLenW(executable));
     PadTo(line, kComputerColumn);
 
     line.replace(-1, 0, host, -1, 0);
@@ -76,7 +90,7 @@ qd::String TarvLogWriter::formatEntry(const qd::log::ILogEntry* entry) const {
     line.replace(-1, 0, type ? type->typeColumn : kNoType, -1, 0);
     if (type) ForwardToSystemLog(entry, message, type->level, category);
 
-    line += message;
+    AppendOnOneLine(line, message);
     line += u"\r\n";
     return line;
 }

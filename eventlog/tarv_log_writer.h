@@ -11,8 +11,10 @@ public:
     // The line of `entry`: timestamp, component, process id, executable name
     // and host name starting at columns 0, 28, 44, 53 and 69, the type at the
     // first column from 85 on, then the message and "\r\n". Values are never
-    // cut; a long one pushes the rest of the line to the right. Also forwards
-    // the event to the system log as its target and level ask.
+    // cut; a long one pushes the rest of the line to the right. CR and LF in
+    // the component, the executable name and the message become blanks. Also
+    // forwards the event (its message as given) to the system log as its
+    // target and level ask.
     qd::String formatEntry(const qd::log::ILogEntry* entry) const override;
 };
 

@@ -1,5 +1,6 @@
 #include "eventlog/trace_failure.h"
 
+#include <atomic>
 #include <vector>
 
 #include "eventlog/event_log.h"
@@ -13,28 +14,32 @@ constexpr size_t kMessageSize = 1000;
 constexpr int32_t kErrorLevel = 4;
 
 // Process-wide: whether the session was tested, and whether it is session 0.
-// Read and written without a lock; racing first calls compute the same answer.
-int sessionTested = 0;
-int sessionZero = 0;
+// Atomics without a lock: racing first calls compute and store the same
+// answer. The answer is stored before the tested flag is released, so a
+// thread that acquires the flag reads the answer, not the starting 0.
+std::atomic<int> sessionTested{0};
+std::atomic<int> sessionZero{0};
+// Replaced only by the test hook, while no report runs.
 SessionQuery sessionQuery = qdsys::ProcessIdToSessionId;
 
 bool RunsInSessionZero() {
-    if (!sessionTested) {
+    if (sessionTested.load(std::memory_order_acquire) == 0) {
         uint32_t session = 0;
         bool zero = sessionQuery(qdsys::GetCurrentProcessId(), &session) && session == 0;
-        sessionZero = zero ? 1 : 0;
-        sessionTested = 1;
+        sessionZero.store(zero ? 1 : 0, std::memory_order_relaxed);
+        sessionTested.store(1, std::memory_order_release);
+        return zero;
     }
-    return sessionZero != 0;
+    return sessionZero.load(std::memory_order_relaxed) != 0;
 }
 
 // Converts `text` into the zeroed `buffer` of `size` characters, cut to fit
-// (never between the halves of a surrogate pair). A text that does not
-// convert leaves the buffer empty.
+// (never between the halves of a surrogate pair). Bytes that are not narrow
+// text become U+FFFD, so the rest of the text survives.
 void ConvertCut(const char* text, char16_t* buffer, size_t size) {
     size_t length = QDStrLenA(text);
     std::vector<char16_t> wide(length + 1, 0);  // each byte gives at most one unit
-    QDAnsiToUnicode(wide.data(), text, static_cast<uint32_t>(wide.size() * sizeof(char16_t)));
+    QDAnsiToUnicodeReplacing(wide.data(), text, static_cast<uint32_t>(wide.size() * sizeof(char16_t)));
     size_t count = QDStrLenW(wide.data());
     if (count > size - 1) {
         count = size - 1;
@@ -46,8 +51,8 @@ void ConvertCut(const char* text, char16_t* buffer, size_t size) {
 }  // namespace
 
 void ResetTraceFailureSessionCache(SessionQuery query) {
-    sessionTested = 0;
-    sessionZero = 0;
+    sessionTested.store(0, std::memory_order_relaxed);
+    sessionZero.store(0, std::memory_order_relaxed);
     sessionQuery = query ? query : qdsys::ProcessIdToSessionId;
 }
 

@@ -9,6 +9,7 @@
 typedef int (*SessionQuery)(uint32_t pid, uint32_t* session);
 
 // Forgets the cached answer and uses `query` (null: the system's) from now on.
+// REQUIRES: no other thread is inside ReportTraceFailure.
 void ResetTraceFailureSessionCache(SessionQuery query);
 
 #endif  // ZURUREDU_TRACE_FAILURE_INTERNAL_H

@@ -87,6 +87,10 @@ ZURUREDU_API int debug_dump_buffer(const char *module, uint32_t level, const cha
  * holds 123, above every level, so the first call is made and loads them;
  * while they load it holds 123 or the loaded level, never a smaller one.
  * DebugMessage then applies every gate itself.
+ * A level above 123 is refused even before the settings are loaded, so such
+ * a line as the first call of a process does not load them (no defaults are
+ * written back, no banner appears until a call that can trace). No level
+ * above 99 is ever traced; the gate stays one comparison for every call.
  *   ZURUREDU_TRACE("NETWORK", ZURUREDU_LEVEL_INFO, "sent %d bytes", n); */
 #if defined(__GNUC__)
 #  define ZURUREDU_CONFIG_LEVEL() __atomic_load_n(&DConfig.level, __ATOMIC_RELAXED)

@@ -41,6 +41,14 @@ struct QDLocalTime {
     uint16_t milliseconds;
 };
 
+// ---- memory --------------------------------------------------------------
+// The library's heap blocks. On Windows they come from a heap of the
+// library's own: a thread that the system ends at process exit while it is
+// inside one of the library's allocations then holds no lock of the C
+// library's heap, which the runtime's clean-up at that exit needs.
+void* QDMemAlloc(size_t size);  // null when there is no memory
+void QDMemFree(void* block);    // a block of QDMemAlloc, or null
+
 // ---- mutexes -------------------------------------------------------------
 // Creates a mutex named `name` and stores its handle in `*handle`.
 QDStatus QDMutexCreate(const char* name, uint32_t flags, QDMutexHandle* handle);
@@ -81,6 +89,11 @@ QDStatus QDRegistryDeleteValue(uint32_t root, const char16_t* key, const char16_
 // at its start when bound allows).
 int QDAnsiToUnicode(char16_t* destination, const char* source, uint32_t bound);
 int QDUnicodeToAnsi(char* destination, const char16_t* source, uint32_t bound);
+// The same for text that is only shown (the texts of a report): a byte that is
+// not valid narrow text becomes U+FFFD (on Linux one for each such byte; on
+// Windows the code page's own replacement) instead of failing the whole
+// conversion. Each byte gives at most one UTF-16 unit.
+int QDAnsiToUnicodeReplacing(char16_t* destination, const char* source, uint32_t bound);
 
 int QDStrICmpA(const char* a, const char* b);  // 0 = equal ignoring ASCII case
 int QDStrNICmpA(const char* a, const char* b, size_t count);

@@ -82,6 +82,7 @@ bool Utf8ToUtf16(const char* text, size_t count, std::u16string& out, OnInvalid 
         if (!ok) {
             if (mode == OnInvalid::Fail) return false;
             cp = kReplacement;
+            used = 1;  // one replacement for each byte that is not part of a character
         }
         AppendUtf16(cp, out);
         i += used;

@@ -8,7 +8,9 @@
 namespace qdutf {
 
 // What to do with input that is not valid UTF-8 or UTF-16.
-enum class OnInvalid { Fail, Replace };  // Replace writes U+FFFD
+// Replace writes U+FFFD: for UTF-8, one for each byte that is not part of a
+// valid sequence; for UTF-16, one for each unpaired surrogate.
+enum class OnInvalid { Fail, Replace };
 
 // Appends the UTF-8 form of `count` UTF-16 units to `out`. Returns false on an
 // unpaired surrogate when `mode` is Fail (out then holds a partial result).

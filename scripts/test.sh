@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the native Linux tree, then the 32-bit Windows
-# tree under Wine, in a 32-bit and in a 64-bit Wine prefix. Installs what is
-# missing first.
+# Builds and runs every test: the native Linux tree and the Debian package,
+# then the 32-bit Windows tree under Wine, in a 32-bit and in a 64-bit Wine
+# prefix. Installs what is missing first.
+# ZURUREDU_PLATFORMS=linux runs the Linux half only (no Wine, no i386).
 set -euo pipefail
 ZURUREDU_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$ZURUREDU_ROOT/scripts/prerequisites.sh"
 source "$ZURUREDU_ROOT/scripts/build.sh"
-zururedu_require $ZURUREDU_NATIVE_PACKAGES $ZURUREDU_WINDOWS_PACKAGES
+zururedu_platforms
+packages="$ZURUREDU_NATIVE_PACKAGES $ZURUREDU_PACKAGE_PACKAGES"
+[ "$ZURUREDU_WINDOWS" = yes ] && packages="$packages $ZURUREDU_WINDOWS_PACKAGES"
+zururedu_require $packages
 mkdir -p "$ZURUREDU_ROOT/build"
 
 echo "== Linux x86-64"
@@ -14,6 +18,13 @@ echo "== Linux x86-64"
 # same trees without tests.
 zururedu_build linux -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZURUREDU_TESTS=ON
 (cd "$ZURUREDU_ROOT/build/linux" && ctest --output-on-failure)
+
+echo "== Debian package"
+ZURUREDU_PLATFORMS=linux bash "$ZURUREDU_ROOT/scripts/package.sh"
+bash "$ZURUREDU_ROOT/tests/package/deb_test.sh" "$ZURUREDU_ROOT"/build/packages/zururedu_*.deb \
+    "$ZURUREDU_ROOT" "$ZURUREDU_ROOT/build/deb-test"
+
+[ "$ZURUREDU_WINDOWS" = yes ] || exit 0
 
 echo "== Windows (i686, under Wine)"
 zururedu_build windows -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZURUREDU_TESTS=ON \

@@ -61,8 +61,13 @@ extern "C" int debug_dump_buffer(const char* module, uint32_t level, const char*
     if (title) {
         int n = QDFormat(titleLine, sizeof titleLine, "%s%s @ %p (length=%lu):\n", header, title, data,
                          static_cast<unsigned long>(length));
-        if (n < 0 || static_cast<size_t>(n) >= sizeof titleLine) titleLine[sizeof titleLine - 1] = 0;
-        titleLength = std::strlen(titleLine);  // cut lines keep 199 characters
+        // A cut line (msvcrt reports it as -1 and leaves no terminator) keeps
+        // its line feed: its first 198 characters and "\n".
+        if (n < 0 || static_cast<size_t>(n) >= sizeof titleLine) {
+            titleLine[sizeof titleLine - 2] = '\n';
+            titleLine[sizeof titleLine - 1] = 0;
+        }
+        titleLength = std::strlen(titleLine);
     }
 
     size_t rows = (count + kBytesPerRow - 1) / kBytesPerRow;

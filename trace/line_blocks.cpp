@@ -14,7 +14,8 @@ constexpr uint32_t kChunks = kTraceBlockSize / kTraceChunkSize;
 static_assert(kChunks * kTraceChunkSize == kTraceBlockSize, "a block is whole chunks");
 static_assert(kMaxChunkedPiece <= kTraceBlockSize / 2, "a chunked piece leaves room in a block");
 constexpr size_t kCarryLimit = kTraceBlockSize / 2;  // a sealed block this small goes into the next
-// Text of a large piece per write: its CR LF form fits in a block.
+// Text of a large piece per write when it cannot be written whole: its CR LF
+// form fits in a block.
 constexpr size_t kLargePieceSlice = kTraceBlockSize / 2;
 
 // g_state: the generation of the open block, shifted, and the phase.
@@ -97,9 +98,20 @@ void WriteOut(const char* bytes, size_t count) {
     if (count != 0 && !g_outputEnded && !g_output.write(bytes, count)) g_outputEnded = true;
 }
 
-// A piece too large for a span, written in slices through `scratch` (a block
-// nobody else uses while the output lock is held).
+// A piece too large for a span, written in one write, so that a writer ended
+// in the middle (at process end) leaves no part of it in the file: from the
+// text itself when the file holds its bytes unchanged, else through a block
+// of its file form. Without memory for that block, in slices through
+// `scratch` (a block nobody else uses while the output lock is held).
 void WriteLargePiece(const char* text, size_t length, char* scratch) {
+    const size_t fileSize = QDTextFileSize(text, length);
+    if (fileSize == length) return WriteOut(text, length);
+    if (char* whole = static_cast<char*>(TraceAlloc(fileSize))) {
+        QDTextFileCopy(whole, text, length);
+        WriteOut(whole, fileSize);
+        TraceFree(whole);
+        return;
+    }
     while (length > 0) {
         const size_t slice = length < kLargePieceSlice ? length : kLargePieceSlice;
         WriteOut(scratch, static_cast<size_t>(QDTextFileCopy(scratch, text, slice) - scratch));

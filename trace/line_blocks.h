@@ -12,7 +12,7 @@
 //
 // Limits: at most about 65,000 threads trace at once (the reservation counter
 // has 16 bits); a piece larger than kMaxChunkedPiece is written by the slow
-// path, in writes of at most a block, after the buffered lines.
+// path, by itself in one write, after the buffered lines.
 #ifndef ZURUREDU_LINE_BLOCKS_H
 #define ZURUREDU_LINE_BLOCKS_H
 

@@ -5,7 +5,6 @@
 #include "trace/dconfig.h"
 
 namespace {
-constexpr size_t kModuleWidth = 14;
 const char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -62,9 +61,9 @@ char* PutChar(char* out, char c) {
 // The module left-aligned in 14 columns: cut after 14, padded with blanks.
 char* PutModule(char* out, const char* module) {
     size_t i = 0;
-    for (; i < kModuleWidth && module[i] != 0; ++i) out[i] = module[i];
-    for (; i < kModuleWidth; ++i) out[i] = ' ';
-    return out + kModuleWidth;
+    for (; i < kTraceModuleWidth && module[i] != 0; ++i) out[i] = module[i];
+    for (; i < kTraceModuleWidth; ++i) out[i] = ' ';
+    return out + kTraceModuleWidth;
 }
 
 // The header in three pieces, byte for byte what

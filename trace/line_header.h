@@ -11,6 +11,8 @@
 constexpr size_t kMaxTraceHeaderLength = 82;
 // Header length when both ids have at most six digits.
 constexpr size_t kShortTraceHeaderLength = 56;
+// The module column: the name left-aligned, padded with blanks or cut.
+constexpr size_t kTraceModuleWidth = 14;
 
 // Writes the header for `time`, `pid`, `tid` and `module` (null = "") to `out`
 // (room for kMaxTraceHeaderLength + 1), terminates it and returns its length.

@@ -100,6 +100,8 @@ int ReportEventW(EventSource source, uint16_t type, uint16_t category, uint32_t 
         if (!SocketAddress(address)) return 0;
         std::string datagram = Datagram(log, type, category, eventId, numStrings, strings);
         // Never blocks the caller: with no receiver, or a full one, the event is dropped.
+        // MSG_NOSIGNAL: a socket raises only SIGPIPE (never SIGXFSZ), and the flag
+        // turns it into EPIPE for this call alone, without touching the signal mask.
         ssize_t sent = sendto(log.socket, datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
                               reinterpret_cast<const sockaddr*>(&address), sizeof address);
         return sent == static_cast<ssize_t>(datagram.size()) ? 1 : 0;

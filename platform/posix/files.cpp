@@ -1,8 +1,8 @@
 // Files on Linux: the trace file and the event log's byte files.
 #include "qd_platform.h"
 #include "no_throw.h"
+#include "quiet_write.h"
 #include "regular_file.h"
-#include "syscalls.h"
 #include "utf.h"
 
 #include <fcntl.h>
@@ -37,17 +37,11 @@ QDStatus LockOperation(QDFileHandle handle, int operation) {
     return QD_OK;
 }
 
+// A reader that is gone or a file size limit fails the write, never the process.
 QDStatus WriteAll(QDFileHandle handle, const void* bytes, uint32_t count) {
     if (handle == QD_NO_FILE) return QD_E_FAIL;
-    const char* next = static_cast<const char*>(bytes);
-    while (count > 0) {
-        ssize_t written = qdsyscall::Write(Descriptor(handle), next, count);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return written < 0 ? StatusFromErrno(errno) : QD_E_FAIL;
-        next += written;
-        count -= static_cast<uint32_t>(written);
-    }
-    return QD_OK;
+    const int error = WriteAllQuietly(Descriptor(handle), bytes, count);
+    return error == 0 ? QD_OK : StatusFromErrno(error);
 }
 
 }  // namespace
@@ -71,10 +65,10 @@ QDStatus QDFileOpenAppendW(const char16_t* path, QDFileHandle* handle) {
         return qdutf::Utf16ToUtf8(path, QDStrLenW(path), narrow, qdutf::OnInvalid::Fail);
     });
     if (!converted) return QD_E_FAIL;
-    int fd;
-    do {
-        fd = qdsyscall::Open(narrow.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    } while (fd < 0 && errno == EINTR);
+    // A FIFO, a device or a directory at the name is refused without blocking,
+    // and a symbolic link there is not followed.
+    const int fd = OpenRegularFile(narrow.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644,
+                                   false);
     if (fd < 0) return StatusFromErrno(errno);
     *handle = fd;
     return QD_OK;

@@ -16,7 +16,9 @@
 
 #include "no_throw.h"
 #include "qd_platform.h"
+#include "quiet_write.h"
 #include "registry_file.h"
+#include "regular_file.h"
 #include "syscalls.h"
 #include "utf.h"
 
@@ -75,7 +77,7 @@ QDStatus StoreDirectory(uint32_t root, std::string& directory) {
     directory = EnvironmentText("QD_REGISTRY_DIR");
     if (!directory.empty()) return QD_OK;
     if (root == QD_ROOT_MACHINE) {
-        directory = "/var/lib/kolvane/vesk/registry";
+        directory = QD_MACHINE_STORE_DIR;
         return QD_OK;
     }
     std::string config = EnvironmentText("XDG_CONFIG_HOME");
@@ -124,13 +126,14 @@ QDStatus MakeRequest(uint32_t root, const char16_t* key, const char16_t* name, R
     return QD_OK;
 }
 
-// Reads the whole store file; `mode` receives its permission bits.
+// Reads the whole store file; `mode` receives its permission bits. Anything
+// but a regular file at `path` (a FIFO, a device, a directory) is refused at
+// once, unread, as a file that may not be read is.
 QDStatus ReadStore(const std::string& path, std::string& bytes, mode_t* mode) {
-    FileDescriptor fd(qdsyscall::Open(path.c_str(), O_RDONLY | O_CLOEXEC, 0));
+    FileDescriptor fd(OpenRegularFile(path.c_str(), O_RDONLY | O_CLOEXEC, 0, false));
     if (fd.get() < 0) return StatusFromErrno(errno);
     struct stat info;
     if (fstat(fd.get(), &info) != 0) return StatusFromErrno(errno);
-    if (!S_ISREG(info.st_mode)) return QD_E_FAIL;
     if (mode) *mode = info.st_mode & 07777;
     char chunk[65536];
     for (;;) {
@@ -153,26 +156,17 @@ QDStatus CreateDirectories(const std::string& path) {
     }
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t put = qdsyscall::Write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        done += static_cast<size_t>(put);
-    }
-    return true;
-}
-
 // Writes `bytes` to a temporary file beside the store, flushes it to disk and
 // renames it over the store, so that no reader or crash sees half a file.
+// mkostemp creates a new file (O_EXCL): nothing planted at a name is opened.
+// A file size limit fails the write, never the process.
 QDStatus ReplaceStore(const Request& request, const std::string& bytes, mode_t mode) {
     std::string pattern = request.file + ".XXXXXX";
     std::vector<char> temporary(pattern.begin(), pattern.end());
     temporary.push_back('\0');
     FileDescriptor fd(qdsyscall::Mkostemp(temporary.data(), O_CLOEXEC));
     if (fd.get() < 0) return StatusFromErrno(errno);
-    bool written = fchmod(fd.get(), mode) == 0 && WriteAll(fd.get(), bytes) &&
+    bool written = fchmod(fd.get(), mode) == 0 && WriteAllQuietly(fd.get(), bytes.data(), bytes.size()) == 0 &&
                    qdsyscall::Fsync(fd.get()) == 0 && close(fd.release()) == 0 &&
                    qdsyscall::Rename(temporary.data(), request.file.c_str()) == 0;
     if (!written) {
@@ -193,7 +187,7 @@ QDStatus ModifyStore(const Request& request, Change change) {
     QDStatus status = CreateDirectories(request.directory);
     if (status != QD_OK) return status;
     std::string lockPath = request.file + ".lock";
-    FileDescriptor lock(qdsyscall::Open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kNewFileMode));
+    FileDescriptor lock(OpenRegularFile(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kNewFileMode, false));
     if (lock.get() < 0) return StatusFromErrno(errno);
     while (flock(lock.get(), LOCK_EX) != 0) {
         if (errno != EINTR) return StatusFromErrno(errno);

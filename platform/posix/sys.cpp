@@ -6,10 +6,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
 #include "executable_path.h"
+#include "quiet_write.h"
 
 namespace {
 // The calling thread's id, read once per thread (0 = not read yet). A fork
@@ -25,20 +27,19 @@ uint32_t ReadThreadId() {
     t_threadId = static_cast<uint32_t>(syscall(SYS_gettid));
     return t_threadId;
 }
+
+// Set once standard error has no reader or is a file at its size limit:
+// nothing more goes there for the rest of the process.
+std::atomic<bool> standardErrorClosed{false};
 }  // namespace
 
 namespace qdsys {
 
 void OutputDebugStringA(const char* text) {
+    if (standardErrorClosed.load(std::memory_order_relaxed)) return;
     // One write, so lines of different threads and processes stay whole.
-    size_t left = std::strlen(text);
-    while (left > 0) {
-        ssize_t n = write(STDERR_FILENO, text, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        text += n;
-        left -= static_cast<size_t>(n);
-    }
+    const int error = WriteAllQuietly(STDERR_FILENO, text, std::strlen(text));
+    if (error == EPIPE || error == EFBIG) standardErrorClosed.store(true, std::memory_order_relaxed);
 }
 
 uint32_t GetCurrentThreadId() { return t_threadId != 0 ? t_threadId : ReadThreadId(); }

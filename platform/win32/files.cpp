@@ -44,26 +44,39 @@ QDStatus WriteAll(HANDLE file, const BYTE* next, uint32_t count) {
     return QD_OK;
 }
 
-// Opens `path` for writing without following a reparse point (symbolic link)
-// at its last component, and keeps it only if it is a disk file with a single
-// link (a device or a pipe is refused by GetFileType, a directory by
-// CreateFileA itself); emptied unless `append`, and only after those checks.
-// Appending handles have append-only access, so every write lands at the end.
+// Flags of the files opened here: a reparse point (symbolic link) at the last
+// component of the name is opened itself, not followed, and then refused.
+constexpr DWORD kOpenFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+
+// True for a disk file that is neither a directory nor a reparse point and,
+// with `singleLink`, has no second hard link; a device or a pipe is not a
+// disk file (GetFileType). REQUIRES: `file` has FILE_READ_ATTRIBUTES access.
+bool IsPlainDiskFile(HANDLE file, bool singleLink) {
+    BY_HANDLE_FILE_INFORMATION info;
+    return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+           !(info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
+           (!singleLink || info.nNumberOfLinks == 1);
+}
+
+// Closes a file that may not be used; fails with ERROR_ACCESS_DENIED.
+HANDLE Refuse(HANDLE file) {
+    CloseHandle(file);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+}
+
+// Opens `path` for writing and keeps it only if it is a plain disk file with
+// a single link (a directory is refused by CreateFileA itself already);
+// emptied unless `append`, and only after those checks. Appending handles
+// have append-only access, so every write lands at the end.
 HANDLE OpenTraceHandle(const char* path, bool append) {
     // FILE_READ_ATTRIBUTES: GetFileInformationByHandle needs it.
     DWORD access = FILE_READ_ATTRIBUTES | (append ? FILE_APPEND_DATA | SYNCHRONIZE : GENERIC_WRITE);
     HANDLE file = CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+                              nullptr, OPEN_ALWAYS, kOpenFlags, nullptr);
     if (file == INVALID_HANDLE_VALUE) return file;
-    BY_HANDLE_FILE_INFORMATION info;
-    bool usable = GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
-                  !(info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
-                  info.nNumberOfLinks == 1 && (append || SetEndOfFile(file));
-    if (usable) return file;
-    CloseHandle(file);
-    SetLastError(ERROR_ACCESS_DENIED);
-    return INVALID_HANDLE_VALUE;
+    if (IsPlainDiskFile(file, true) && (append || SetEndOfFile(file))) return file;
+    return Refuse(file);
 }
 }  // namespace
 
@@ -81,14 +94,16 @@ QDStatus QDTraceFileWrite(QDFileHandle handle, const void* bytes, uint32_t count
 }
 
 // Read access is there only because LockFileEx requires it; writes always
-// append because the handle lacks FILE_WRITE_DATA.
+// append because the handle lacks FILE_WRITE_DATA. Only a plain disk file is
+// used; it may have more than one link.
 QDStatus QDFileOpenAppendW(const char16_t* path, QDFileHandle* handle) {
     if (!path || !handle) return QDStatusFromWin32(ERROR_INVALID_PARAMETER);
     *handle = QD_NO_FILE;
     HANDLE file = CreateFileW(AsWide(path),
                               FILE_READ_DATA | FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                              OPEN_ALWAYS, kOpenFlags, nullptr);
+    if (file != INVALID_HANDLE_VALUE && !IsPlainDiskFile(file, false)) file = Refuse(file);
     if (file == INVALID_HANDLE_VALUE) return QDStatusFromLastError();
     *handle = reinterpret_cast<QDFileHandle>(file);
     return QD_OK;

@@ -7,9 +7,10 @@
 #include <vector>
 
 struct ChildResult {
-    int exitCode = -1;   // exit status; -1 when the child could not be started
-    std::string out;     // everything it wrote to standard output
-    std::string err;     // everything it wrote to standard error
+    int exitCode = -1;      // exit status; -1 when the child could not be started
+    std::string out;        // everything it wrote to standard output
+    std::string err;        // everything it wrote to standard error
+    bool timedOut = false;  // killed at the end of ChildOptions::timeoutSeconds
 };
 
 struct ChildOptions {
@@ -17,6 +18,9 @@ struct ChildOptions {
     std::vector<std::pair<std::string, std::string>> env;
     // Give the child no console / controlling terminal (a daemon-like child).
     bool detached = false;
+    // Nonzero: a child still running after this many seconds is killed
+    // (exitCode then tells nothing; timedOut is set).
+    int timeoutSeconds = 0;
 };
 
 // Directory of the running test program (where the host programs are too),

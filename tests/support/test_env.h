@@ -1,4 +1,4 @@
-// Process environment and scratch directories for tests.
+// Process environment, the machine's name and scratch directories for tests.
 #ifndef ZURUREDU_TEST_ENV_H
 #define ZURUREDU_TEST_ENV_H
 
@@ -21,6 +21,10 @@ public:
 private:
     std::string path_;
 };
+
+// The machine's name straight from the system (gethostname on Linux,
+// GetComputerNameW on Windows); empty when it cannot be had.
+std::u16string SystemHostName();
 
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& bytes);

@@ -37,7 +37,10 @@ protected:
         std::string out;
         if (title) {
             out = h + title + " @ " + Address(data) + " (length=" + std::to_string(length) + "):\n";
-            if (out.size() > 199) out.resize(199);
+            if (out.size() > 199) {  // cut to 198 characters; the line feed stays
+                out.resize(198);
+                out += "\n";
+            }
         }
         for (uint32_t first = 0; first < count; first += 16) {
             out += Row(h, data + first, count - first < 16 ? count - first : 16);
@@ -73,6 +76,24 @@ TEST_F(BufferDump, WholeDumps) {
         DConfig.buflen = c.buflen;
         debug_dump_buffer("DUMP", 10, c.title, data.data(), c.length, 0);
         EXPECT_EQ(Captured(), Expected(c.title, data.data(), c.length, c.count)) << c.name;
+    }
+}
+
+// Title lines around the limit of 199 characters (the line feed counted):
+// a cut line ends in its line feed, so the rows still start lines of their own.
+TEST_F(BufferDump, ACutTitleLineKeepsItsLineFeed) {
+    const unsigned char bytes[3] = {0x61, 0x62, 0x63};
+    const std::string h = FixedHeader("DUMP");
+    const std::string tail = " @ " + Address(bytes) + " (length=3):\n";
+    const size_t fitting = 199 - h.size() - tail.size();  // the longest title that is not cut
+    const std::string row = Row(h, bytes, 3);
+    for (size_t extra : {0, 1, 2, 60}) {
+        const std::string title(fitting + extra, 'T');
+        const std::string whole = h + title + tail;
+        const std::string shown = extra == 0 ? whole : whole.substr(0, 198) + "\n";
+        ASSERT_EQ(shown.size(), 199u);
+        debug_dump_buffer("DUMP", 10, title.c_str(), bytes, 3, 0);
+        EXPECT_EQ(Captured(), shown + row + "\n") << "title of " << title.size();
     }
 }
 

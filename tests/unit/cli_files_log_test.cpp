@@ -73,7 +73,7 @@ TEST_F(CliFiles, LogShowsThePathAndTheLastLines) {
 }
 
 TEST(CliCommands, EveryCommandHasHelp) {
-    const char* const commands[] = {"config", "set", "unset", "trace", "dump", "files", "log"};
+    const char* const commands[] = {"config", "set", "unset", "trace", "dump", "files", "log", "listen"};
     for (const char* command : commands) {
         ToolRun run = RunTool({command, "--help"});
         EXPECT_EQ(run.exitCode, 0) << command;

@@ -21,9 +21,9 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 }  // namespace
 
-ToolRun RunTool(const std::vector<std::string>& args) {
-    ChildResult child = RunChild("zururedu", args);
-    return {child.exitCode, Lines(child.out), Lines(child.err)};
+ToolRun RunTool(const std::vector<std::string>& args, const ChildOptions& options) {
+    ChildResult child = RunChild("zururedu", args, options);
+    return {child.exitCode, child.timedOut, Lines(child.out), Lines(child.err)};
 }
 
 std::string Separator() { return std::string(1, QD_PATH_SEPARATOR); }

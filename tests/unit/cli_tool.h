@@ -6,13 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
+
 struct ToolRun {
     int exitCode = -1;
+    bool timedOut = false;  // killed at the end of ChildOptions::timeoutSeconds
     std::vector<std::string> out;
     std::vector<std::string> err;
 };
 
-ToolRun RunTool(const std::vector<std::string>& args);
+ToolRun RunTool(const std::vector<std::string>& args, const ChildOptions& options = {});
 
 // The platform's separator as a string, and `name` inside `directory`.
 std::string Separator();

@@ -1,6 +1,7 @@
 // The fixed-width lines of the product event log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -49,6 +50,31 @@ TEST(EventlogLineFormat, ColumnsAndTypesOfWholeLines) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(FormatFileOnly(c), ExpectedLine({kTimestamp, c.component, c.type, c.message},
                                                   OwnExecutableName()));
+    }
+}
+
+// A value holding CR or LF would split one event into lines that look like
+// other events: in the component and the message each becomes a blank.
+TEST(EventlogLineFormat, LineEndsInsideValuesBecomeBlanks) {
+    const std::u16string forged = u"2026-12-22 14:55:44.000     Other     ";
+    const struct {
+        const char* what;
+        std::u16string component, message;      // as logged
+        std::u16string shownComponent, shownMessage;
+    } cases[] = {
+        {"LF in the component", u"Ser\nver   ", u"m", u"Ser ver   ", u"m"},
+        {"CR LF ending the component", u"Server\r\n  ", u"m", u"Server    ", u"m"},
+        {"a forged event in the message", u"Server    ", u"disk full\r\n" + forged + u"E     forged",
+         u"Server    ", u"disk full  " + forged + u"E     forged"},
+        {"a lone CR in the message", u"Server    ", u"a\rb", u"Server    ", u"a b"},
+        {"only line ends", u"\r\n\r\n", u"\n", u"    ", u" "},
+        {"other control characters stay", u"Server\t   ", u"a\tb\x0b", u"Server\t   ", u"a\tb\x0b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string line = FormatFileOnly({c.what, c.component, u"4", c.message, u"E     "});
+        EXPECT_EQ(line, ExpectedLine({kTimestamp, c.shownComponent, u"E     ", c.shownMessage}, OwnExecutableName()));
+        EXPECT_EQ(SplitLines(line).size(), 1u);
     }
 }
 
@@ -104,13 +130,14 @@ TEST(EventlogLineFormat, AnEntryWithoutItsFieldsRaises) {
     EXPECT_THROW(writer->formatEntry(entry.get()), qd::Exception);
 }
 
+// The executable name a helper run expects, given to it by its driver.
+const char kExecutableVariable[] = "ZURUREDU_EVL_EXECUTABLE";
+
 // A twenty-character executable name: the host name starts at column 73 and
 // the type column still at 85. Runs in a copy of this program with that name.
-const char kLongNameVariable[] = "ZURUREDU_EVL_EXECUTABLE";
-
 TEST(EventlogLineFormatHelper, TwentyCharacterExecutableName) {
     if (!InHelperRun()) GTEST_SKIP() << "helper of TwentyCharacterExecutableNameMovesTheHostName";
-    std::u16string executable = Wide(std::getenv(kLongNameVariable));
+    std::u16string executable = Wide(std::getenv(kExecutableVariable));
     ASSERT_EQ(OwnExecutableName(), executable);
     LineCase c{"", u"Server    ", u"4", u"disk full", u"E     "};
     std::string line = FormatFileOnly(c);
@@ -121,6 +148,30 @@ TEST(EventlogLineFormatHelper, TwentyCharacterExecutableName) {
     EXPECT_EQ(wide.substr(85, 6), u"E     ");
 }
 
+// An executable whose file name holds a line feed (Linux allows one): the
+// process name column shows a blank in its place. Runs in a copy of this
+// program with that name.
+TEST(EventlogLineFormatHelper, ExecutableNameWithALineFeed) {
+    if (!InHelperRun()) GTEST_SKIP() << "helper of ALineFeedInTheExecutableNameBecomesABlank";
+    const std::u16string executable = Wide(std::getenv(kExecutableVariable));
+    ASSERT_EQ(OwnExecutableName(), executable);
+    std::u16string shown = executable;
+    std::replace(shown.begin(), shown.end(), u'\n', u' ');
+    LineCase c{"", u"Server    ", u"4", u"disk full", u"E     "};
+    EXPECT_EQ(FormatFileOnly(c), ExpectedLine({kTimestamp, c.component, c.type, c.message}, shown));
+}
+
+TEST(EventlogLineFormat, ALineFeedInTheExecutableNameBecomesABlank) {
+    if (OwnExecutableName().find(u".exe") != std::u16string::npos) {
+        GTEST_SKIP() << "Windows file names hold no line feed";
+    }
+    const std::string program = CopyOfTestProgram("zururedu\nforged");
+    ChildResult result = RunHelperTest(program, "EventlogLineFormatHelper.ExecutableNameWithALineFeed",
+                                       {{kExecutableVariable, program}});
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("[  PASSED  ] 1 test"), std::string::npos) << result.out;
+}
+
 TEST(EventlogLineFormat, TwentyCharacterExecutableNameMovesTheHostName) {
     // Twenty characters with the suffix that programs have on this platform.
     bool exe = OwnExecutableName().size() > 4 &&
@@ -129,7 +180,7 @@ TEST(EventlogLineFormat, TwentyCharacterExecutableNameMovesTheHostName) {
     std::string executable = program + (exe ? ".exe" : "");
     ASSERT_EQ(executable.size(), 20u);
     ChildResult result = RunHelperTest(program, "EventlogLineFormatHelper.TwentyCharacterExecutableName",
-                                       {{kLongNameVariable, executable}});
+                                       {{kExecutableVariable, executable}});
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
     EXPECT_NE(result.out.find("[  PASSED  ] 1 test"), std::string::npos) << result.out;
 }

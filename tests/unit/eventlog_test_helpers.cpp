@@ -8,6 +8,7 @@
 
 #include "platform/qd_platform.h"
 #include "platform/utf.h"
+#include "test_env.h"
 
 namespace fs = std::filesystem;
 
@@ -40,6 +41,11 @@ int SessionZeroQuery(uint32_t, uint32_t* session) {
     return 1;
 }
 
+int InteractiveSessionQuery(uint32_t, uint32_t* session) {
+    *session = 1;
+    return 1;
+}
+
 std::u16string FromNarrow(const std::string& narrow) {
     std::vector<char16_t> wide(narrow.size() + 1);
     QDAnsiToUnicode(wide.data(), narrow.c_str(), static_cast<uint32_t>(wide.size() * 2));
@@ -66,8 +72,10 @@ std::u16string OwnExecutableName() {
 }
 
 std::u16string OwnHostName() {
-    char16_t host[40] = {};
-    return QDGetHostName(host, 40) == 0 ? std::u16string(host) : std::u16string();
+    // The line's host name buffer holds 40 characters with the terminator;
+    // a longer name leaves the column empty.
+    const std::u16string name = SystemHostName();
+    return name.size() < 40 ? name : std::u16string();
 }
 
 std::string ExpectedLine(const LineValues& values, const std::u16string& executable, uint32_t pid) {

@@ -36,6 +36,7 @@ std::u16string LeadingTimestamp(const std::string& line);
 std::vector<std::string> SplitLines(const std::string& text);
 // This test program's executable file name, as the line shows it.
 std::u16string OwnExecutableName();
+// This machine's name as the line shows it, taken from the system itself.
 std::u16string OwnHostName();
 
 // A line writer's output, captured: a writer that keeps what it is given.
@@ -78,6 +79,8 @@ std::string LogFileIn(const std::string& logDir);
 // A session query (for ResetTraceFailureSessionCache) that answers session 0:
 // every set-up failure of this process reaches the event log.
 int SessionZeroQuery(uint32_t pid, uint32_t* session);
+// One that answers session 1: no set-up failure of this process is reported.
+int InteractiveSessionQuery(uint32_t pid, uint32_t* session);
 
 // Narrow text of the platform's code page (UTF-8 on Linux, ANSI on Windows)
 // as UTF-16, the way the library converts it.

@@ -1,6 +1,7 @@
 // Failure reports of the trace facility in the product event log.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -91,6 +92,48 @@ TEST_F(EventlogTraceFailure, NamesAndMessagesAreCutToTheirBuffers) {
     EXPECT_EQ(lines[1], Expected(lines[1], std::u16string(10, u' '), u"empty name"));
     std::u16string shown = FromNarrow(accented);
     EXPECT_EQ(lines[2], Expected(lines[2], shown + std::u16string(10 - shown.size(), u' '), shown));
+}
+
+// Four threads whose first reports meet at a barrier, round after round with
+// a fresh cache: each thread asks the session itself or reads the answer
+// another one stored, and reports by that answer.
+TEST_F(EventlogTraceFailure, ThreadsWhoseFirstReportsRaceAllAnswerAlike) {
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 10;
+    const struct {
+        SessionQuery query;
+        bool reports;
+    } sessions[] = {{InteractiveSessionQuery, false}, {SessionZeroQuery, true}};
+    std::set<std::string> expected;
+    for (const auto& session : sessions) {
+        for (int round = 0; round < kRounds; ++round) {
+            ResetTraceFailureSessionCache(session.query);
+            std::atomic<int> waiting{kThreads};
+            std::vector<std::thread> threads;
+            for (int t = 0; t < kThreads; ++t) {
+                const std::string message = "round " + std::to_string(round) + " thread " + std::to_string(t) +
+                                            (session.reports ? "" : " (not reported)");
+                if (session.reports) expected.insert(message);
+                threads.emplace_back([&waiting, message] {
+                    waiting.fetch_sub(1);
+                    while (waiting.load() > 0) {
+                    }
+                    ReportTraceFailure("Racer", message.c_str());
+                });
+            }
+            for (auto& thread : threads) thread.join();
+        }
+        if (!session.reports) {
+            EXPECT_FALSE(fs::exists(LogFile()));
+        }
+    }
+    std::set<std::string> written;
+    for (const std::string& line : Lines()) {
+        const std::string message = line.size() > 93 ? line.substr(91, line.size() - 93) : line;
+        EXPECT_EQ(line, Expected(line, u"Racer     ", Wide(message)));
+        written.insert(message);
+    }
+    EXPECT_EQ(written, expected);
 }
 
 // Twenty processes that report at the same moment into one new log file.

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/qd_platform.h"
 #include "trace/line_blocks.h"
 #include "trace/trace_alloc.h"
 #include "trace_lines.h"
@@ -48,17 +49,28 @@ protected:
         g_written = nullptr;
     }
     // The written bytes with each file line end back to a line feed.
-    std::string WrittenText() {
+    std::string WrittenText() { return AsText(written_.bytes); }
+    static std::string AsText(const std::string& bytes) {
         std::string text;
         const std::string lineEnd = kTraceLineEnd;
-        for (size_t at = 0; at < written_.bytes.size();) {
-            size_t end = written_.bytes.find(lineEnd, at);
-            if (end == std::string::npos) end = written_.bytes.size();
-            text += written_.bytes.substr(at, end - at);
-            if (end < written_.bytes.size()) text += '\n';
+        for (size_t at = 0; at < bytes.size();) {
+            size_t end = bytes.find(lineEnd, at);
+            if (end == std::string::npos) end = bytes.size();
+            text += bytes.substr(at, end - at);
+            if (end < bytes.size()) text += '\n';
             at = end + lineEnd.size();
         }
         return text;
+    }
+    // The writes, each as text.
+    std::vector<std::string> Writes() {
+        std::vector<std::string> writes;
+        size_t at = 0;
+        for (size_t size : written_.sizes) {
+            writes.push_back(AsText(written_.bytes.substr(at, size)));
+            at += size;
+        }
+        return writes;
     }
     Written written_;
 };
@@ -130,7 +142,16 @@ TEST_F(LineBlocks, EveryPieceOnceWholeAndInItsThreadsOrder) {
         for (std::thread& thread : threads) thread.join();
         lineblocks::Flush();
         ExpectEveryPieceOnceInOrder(WrittenText(), c.threads, c.pieces, c.withLarge);
-        for (size_t size : written_.sizes) EXPECT_LE(size, kTraceBlockSize);
+        // Lines in writes of at most a block; a larger write is one whole piece.
+        const std::vector<std::string> writes = Writes();
+        for (size_t i = 0; i < writes.size(); ++i) {
+            if (written_.sizes[i] <= kTraceBlockSize) continue;
+            const std::string& write = writes[i];
+            int thread = -1, sequence = -1;
+            unsigned long size = 0;
+            ASSERT_EQ(std::sscanf(write.c_str(), "T%d S%d L%lu", &thread, &sequence, &size), 3);
+            EXPECT_EQ(write, Piece(thread, sequence, size)) << "a write of more than a block is one piece";
+        }
     }
 }
 
@@ -210,7 +231,7 @@ TEST(LineBlocksStart, BlocksThatCannotBeAllocatedDropEveryPiece) {
         calls = 0;
         failAt = failing;
         TraceAllocFunction previous = SetTraceAllocHook(
-            [](size_t size) -> void* { return ++calls == failAt ? nullptr : std::malloc(size); });
+            [](size_t size) -> void* { return ++calls == failAt ? nullptr : QDMemAlloc(size); });
         EXPECT_FALSE(lineblocks::Start(BlockOutput{&RecordWrite, &RecordClose}));
         SetTraceAllocHook(previous);
         lineblocks::Append("dropped\n", 8);

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "module_list_oracle.h"
 #include "trace/dconfig.h"
 #include "trace/module_filter.h"
 #include "trace/setting_text.h"
@@ -46,10 +47,39 @@ TEST(ModuleFilter, AdmitsByList) {
         {"all", nullptr, true},
         {"A", "", false},
         {"allx", "y", false},
+        // Only " ,\t\n" separate: other control characters belong to the entry.
+        {"A\rB", "B", false},
+        {"A\rB", "A\rB", true},
+        {"NET\r\n", "NET", false},
+        {"\rall", "x", false},
+        {"A\vB\fC", "C", false},
+        {"A\vB\fC", "a\vb\fc", true},
+        {"Z\xC3\xBCrich", "z\xC3\xBCRICH", true},
+        {"Z\xC3\xBCrich", "Z\xC3\x9Crich", false},  // only ASCII letters fold
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ModuleListAdmits(c.list, c.module), c.admitted)
             << "list [" << c.list << "] module [" << (c.module ? c.module : "(null)") << "]";
+        EXPECT_EQ(OracleModuleListAdmits(c.list, c.module), c.admitted) << "the oracle, list [" << c.list << "]";
+    }
+}
+
+// Random lists and names over an alphabet of separators, near-separators,
+// wildcards, letters of "all" in both cases and bytes above 0x7F.
+TEST(ModuleFilter, AgreesWithTheRuleOnRandomLists) {
+    std::mt19937 random(20261224);
+    const char alphabet[] = "aAlLnN*, \t\n\r\v\f;\x80\xC3";
+    const auto text = [&](size_t maxLength) {
+        std::string t(random() % (maxLength + 1), ' ');
+        for (char& c : t) c = alphabet[random() % (sizeof alphabet - 1)];
+        return t;
+    };
+    for (int round = 0; round < 200000; ++round) {
+        const std::string list = text(12);
+        const std::string name = text(4);
+        const char* module = round % 16 == 0 ? nullptr : name.c_str();
+        ASSERT_EQ(ModuleListAdmits(list.c_str(), module), OracleModuleListAdmits(list, module))
+            << "list [" << list << "] module [" << (module ? module : "(null)") << "] round " << round;
     }
 }
 
@@ -153,7 +183,7 @@ TEST(ModuleFilter, FollowsEveryRewriteOfTheList) {
     char saved[sizeof DConfig.modules];
     std::memcpy(saved, DConfig.modules, sizeof saved);
     std::mt19937 random(20261223);
-    const char alphabet[] = "aAbBnN*l, \t\n";
+    const char alphabet[] = "aAbBnN*l, \t\n\r";
     auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
     auto randomText = [&](size_t maxLength) {
         std::string text(pick(maxLength + 1), ' ');
@@ -175,7 +205,7 @@ TEST(ModuleFilter, FollowsEveryRewriteOfTheList) {
         DConfig.modules[sizeof DConfig.modules - 1] = 0;
         const std::string name = randomText(4);
         const char* module = pick(8) == 0 ? fixedNames[pick(6)] : name.c_str();
-        ASSERT_EQ(TraceModulePasses(module), ModuleListAdmits(DConfig.modules, module))
+        ASSERT_EQ(TraceModulePasses(module), OracleModuleListAdmits(DConfig.modules, module))
             << "list [" << DConfig.modules << "] module [" << (module ? module : "(null)") << "] round " << round;
     }
     std::memcpy(DConfig.modules, saved, sizeof saved);

@@ -26,7 +26,7 @@ namespace {
 FailurePlan g_plan;  // counts allocations
 
 void* FailingAlloc(size_t size) {
-    return g_plan.NextCallFails() ? nullptr : std::malloc(size);
+    return g_plan.NextCallFails() ? nullptr : QDMemAlloc(size);
 }
 
 // Runs `operation` with allocation N failing, for N = 1, 2, ...; `check`

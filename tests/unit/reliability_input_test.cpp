@@ -43,11 +43,12 @@ std::string ExpectedRows(const std::string& header, const std::vector<unsigned c
     return rows;
 }
 
-// The title line as the platform's C library formats it, cut to 199 characters.
+// The title line as the platform's C library formats it; a line over 199
+// characters keeps its first 198 and its line feed.
 std::string TitleLine(const std::string& header, const char* title, const void* data, uint32_t length) {
-    return CLibraryFormat("%s%s @ %p (length=%lu):\n", header.c_str(), title, data,
-                          static_cast<unsigned long>(length))
-        .substr(0, 199);
+    const std::string line =
+        CLibraryFormat("%s%s @ %p (length=%lu):\n", header.c_str(), title, data, static_cast<unsigned long>(length));
+    return line.size() > 199 ? line.substr(0, 198) + "\n" : line;
 }
 
 using ReliabilityInput = TraceFixture;

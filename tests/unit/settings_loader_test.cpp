@@ -72,6 +72,8 @@ TEST_F(SettingsLoader, EmptyKeyWithoutInstallDataIsOff) {
 // The same table runs on both platforms: the store file on Linux, the real
 // registry on Windows.
 TEST_F(SettingsLoader, ValuesGiveTheRecord) {
+    // The read offers 255 bytes: 126 UTF-16 characters and the terminator.
+    const std::string readWhole(126, 'm');
     struct Case {
         const char* name;
         std::vector<std::pair<const char*, std::string>> values;
@@ -87,10 +89,15 @@ TEST_F(SettingsLoader, ValuesGiveTheRecord) {
                                     {"Trace Buffer Length", "  64"}}, 0, 0, 64, 1, 1, "all"},
         {"append No", {{"Trace Append", "No"}}, 0, 0, 32, 0, 0, "all"},
         {"append false keeps appending", {{"Trace Append", "false"}}, 0, 0, 32, 0, 1, "all"},
+        {"append NO", {{"Trace Append", "NO"}}, 0, 0, 32, 0, 0, "all"},
+        {"append no with a blank keeps appending", {{"Trace Append", "no "}}, 0, 0, 32, 0, 1, "all"},
+        {"append none keeps appending", {{"Trace Append", "none"}}, 0, 0, 32, 0, 1, "all"},
         {"modules copied unchanged", {{"Trace Modules", "NET, DB,AUTH"}}, 0, 0, 32, 0, 1, "NET, DB,AUTH"},
         {"buffer length without digits", {{"Trace Buffer Length", "abc"}}, 0, 0, 0, 0, 1, "all"},
         {"negative buffer length", {{"Trace Buffer Length", "-1"}}, 0, 0, 0xFFFFFFFFu, 0, 1, "all"},
         {"too long counts as missing", {{"Trace Modules", std::string(200, 'm')}}, 0, 0, 32, 0, 1, "all"},
+        {"126 characters are read", {{"Trace Modules", readWhole}}, 0, 0, 32, 0, 1, readWhole.c_str()},
+        {"127 characters count as missing", {{"Trace Modules", std::string(127, 'm')}}, 0, 0, 32, 0, 1, "all"},
     };
     for (const Case& c : cases) {
         RegistrySandbox sandbox;
@@ -225,6 +232,42 @@ TEST_F(SettingsLoader, OverlongDirectoryFallsBackToTheDerivedOne) {
     EXPECT_EQ(RegistrySandbox::GetSetting("Trace Directory"), DerivedDir());
 }
 
+// The directory limit, 194 narrow characters with the final separator, is
+// met only by text whose narrow form is longer than its UTF-16 form
+// (multi-byte UTF-8 on Linux): the read passes at most 126 characters.
+TEST_F(SettingsLoader, DirectoryLimitCountsNarrowCharacters) {
+    char euro[8];
+    if (!QDUnicodeToAnsi(euro, u"\u20AC", sizeof euro) || std::strlen(euro) < 2) {
+        GTEST_SKIP() << "the narrow code page has no multi-byte characters";
+    }
+    SetInstallData();
+    // A directory of exactly `bytes` narrow characters, without a final separator.
+    const auto directory = [&](size_t bytes) {
+        std::string text = sandbox_.scratch().path() + Sep();
+        while (text.size() + std::strlen(euro) <= bytes) text += euro;
+        return text.append(bytes - text.size(), 'd');
+    };
+    const struct {
+        const char* what;
+        std::string value, settled;
+    } cases[] = {
+        {"193 without the separator gets it", directory(193), directory(193) + Sep()},
+        {"194 with the separator", directory(193) + Sep(), directory(193) + Sep()},
+        {"194 without the separator is derived", directory(194), DerivedDir()},
+        {"195 with the separator is derived", directory(194) + Sep(), DerivedDir()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LE(FromNarrow(c.value).size(), 126u) << "the read would refuse it";
+        RegistrySandbox::SetSetting("Trace Directory", c.value);
+        ResetToNotLoaded();
+        LoadTraceConfig();
+        EXPECT_EQ(DConfig.state, ZURUREDU_STATE_SET_UP);
+        EXPECT_EQ(std::string(DConfig.traceFile), c.settled);
+        EXPECT_EQ(RegistrySandbox::GetSetting("Trace Directory"), c.settled);
+    }
+}
+
 TEST_F(SettingsLoader, LaterCallsDoNotTouchTheRegistry) {
     RegistrySandbox::SetSetting("Trace Directory", sandbox_.scratch().path() + Sep());
     RegistrySandbox::SetSetting("Trace Level", "verbose");
@@ -244,6 +287,7 @@ TEST(TraceLevelParse, NamesAndNumbers) {
     } cases[] = {{"verbose", 99}, {"Verbose", 99}, {"verbose2", 99}, {"information", 10},
                  {"inout", 4},    {"ERROR", 2},    {"warning", 3},   {"fatal", 1},
                  {"none", 0},     {"250", 99},     {"99", 99},       {"7", 7},
+                 {"98", 98},      {"100", 99},     {"101", 99},
                  {"12abc", 0},    {"   ", 0},      {"", 0},          {"+5", 0},
                  {"5 ", 0},       {"bogus", 0},    {"0099", 99},     {"99999999999999999999", 99}};
     for (const Case& c : cases) EXPECT_EQ(ParseTraceLevel(c.text), c.level) << "[" << c.text << "]";

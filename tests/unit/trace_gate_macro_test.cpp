@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "registry_sandbox.h"
 #include "trace/dconfig.h"
 #include "trace_fixture.h"
 
@@ -49,6 +50,31 @@ TEST_F(TraceGateMacro, LevelArgumentIsEvaluatedOnce) {
     ZURUREDU_TRACE("MOD", level++, "x");
     EXPECT_EQ(level, ZURUREDU_LEVEL_INFO + 1);
     EXPECT_EQ(Captured(), FixedHeader("MOD") + "x\n");
+}
+
+// Before the settings are loaded the gate lets levels up to the not-loaded
+// marker through, and the call loads them; a level above the marker is
+// refused without loading (documented beside the macro).
+TEST(TraceGateMacroFirstCall, LoadsForLevelsUpToTheMarkerOnly) {
+    const DConfigRecord saved = DConfig;
+    if (DConfig.mutex == QD_NO_MUTEX) CreateTraceMutex();
+    const struct {
+        uint32_t level;
+        bool loads;
+    } cases[] = {{kLevelNotLoaded + 1, false}, {0xFFFFFFFFu, false}, {kLevelNotLoaded, true}, {1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        RegistrySandbox sandbox;
+        RegistrySandbox::Set(4, kClientInstallKey, "InstallData", sandbox.scratch().path());
+        ResetToNotLoaded();
+        ZURUREDU_TRACE("MOD", c.level, "first call");
+        EXPECT_EQ(DConfig.state != ZURUREDU_STATE_NOT_LOADED, c.loads);
+        EXPECT_EQ(RegistrySandbox::GetSetting("Trace Level").has_value(), c.loads) << "the defaults written back";
+        ResetToNotLoaded();
+    }
+    const QDMutexHandle mutex = DConfig.mutex;
+    DConfig = saved;
+    DConfig.mutex = mutex;
 }
 
 }  // namespace

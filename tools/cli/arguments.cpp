@@ -5,7 +5,8 @@
 #include "tools/cli/cli_error.h"
 
 Arguments::Arguments(const std::vector<std::string>& args,
-                     std::initializer_list<const char*> valueOptions) {
+                     std::initializer_list<const char*> valueOptions,
+                     std::initializer_list<const char*> flags) {
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -19,8 +20,12 @@ Arguments::Arguments(const std::vector<std::string>& args,
             optionsEnded = true;
             continue;
         }
-        bool known = std::any_of(valueOptions.begin(), valueOptions.end(),
-                                 [&](const char* name) { return arg == name; });
+        auto named = [&](const char* name) { return arg == name; };
+        if (std::any_of(flags.begin(), flags.end(), named)) {
+            flags_.push_back(arg);
+            continue;
+        }
+        bool known = std::any_of(valueOptions.begin(), valueOptions.end(), named);
         if (!known) throw UsageError("unknown option " + arg);
         if (i + 1 == args.size()) throw UsageError("option " + arg + " needs a value");
         options_.emplace_back(arg, args[++i]);
@@ -33,6 +38,10 @@ std::optional<std::string> Arguments::option(const std::string& name) const {
         if (option.first == name) value = option.second;  // the last one counts
     }
     return value;
+}
+
+bool Arguments::flag(const std::string& name) const {
+    return std::find(flags_.begin(), flags_.end(), name) != flags_.end();
 }
 
 bool AsksForHelp(const std::vector<std::string>& args) {

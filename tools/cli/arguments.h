@@ -11,15 +11,19 @@ class Arguments {
 public:
     // `valueOptions` take the next argument as their value ("--level 3"); an
     // argument of a dash and a digit ("-1") is an operand.
+    // `flags` take no value ("--time").
     // Throws a usage error for an unknown option or a missing value. "--"
     // ends the options: everything after it is an operand.
-    Arguments(const std::vector<std::string>& args, std::initializer_list<const char*> valueOptions);
+    Arguments(const std::vector<std::string>& args, std::initializer_list<const char*> valueOptions,
+              std::initializer_list<const char*> flags = {});
 
     std::optional<std::string> option(const std::string& name) const;
+    bool flag(const std::string& name) const;
     const std::vector<std::string>& operands() const { return operands_; }
 
 private:
     std::vector<std::pair<std::string, std::string>> options_;
+    std::vector<std::string> flags_;
     std::vector<std::string> operands_;
 };
 

@@ -61,5 +61,25 @@ const Command kCommands[] = {
      "Prints the path of the event log vesk.log, then its last N lines (default\n"
      "20). The library records its set-up failures there.\n",
      RunLog},
+    {"listen", "print what processes send to the debugger channel, as it arrives",
+     "usage: zururedu listen [--pid N] [--module M] [--grep TEXT] [--output FILE] [--count N] [--time] [--global]\n"
+     "\n"
+     "Receives the OutputDebugString texts of every process (Windows), among them\n"
+     "the trace lines of hosts with Trace with OutputDebugString = yes. Prints each\n"
+     "line of each text as it arrives, after the sender's process id in brackets\n"
+     "and, with --time, the local time of arrival. A dump is one text: its lines\n"
+     "each get the process id.\n"
+     "  --pid N        only the texts of process N\n"
+     "  --module M     only texts whose first line is a trace line of module M (a\n"
+     "                 list as Trace Modules takes it; the line's module column holds\n"
+     "                 the first 14 characters of the name, compared ignoring case)\n"
+     "  --grep TEXT    only the lines that contain TEXT\n"
+     "  --output FILE  append the printed lines to FILE too\n"
+     "  --count N      end after N texts have printed\n"
+     "  --global       the names of session 0 (services); needs an administrator\n"
+     "Ctrl-C ends it. Only one listener can run at a time: a second one fails. On\n"
+     "Linux the debugger channel is each process's standard error: the command says\n"
+     "so and exits with status 2.\n",
+     RunListen},
 };
 const size_t kCommandCount = sizeof kCommands / sizeof kCommands[0];

@@ -22,6 +22,7 @@ int RunTrace(const Args& args);
 int RunDump(const Args& args);
 int RunFiles(const Args& args);
 int RunLog(const Args& args);
+int RunListen(const Args& args);
 
 extern const Command kCommands[];
 extern const size_t kCommandCount;

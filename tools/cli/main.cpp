@@ -40,6 +40,10 @@ int main(int argc, char** argv) {
         PrintOverview(stdout);
         return 0;
     }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::printf("zururedu %s\n", ZURUREDU_VERSION);
+        return 0;
+    }
     const Command* command = FindCommand(argv[1]);
     if (!command) {
         std::fprintf(stderr, "zururedu: unknown command \"%s\"\n", argv[1]);

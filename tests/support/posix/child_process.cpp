@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <string>
 
@@ -21,13 +24,27 @@ std::string TestBinDir() {
 }
 
 namespace {
-// Reads both pipes until they close, without letting either fill up.
-void Drain(int outFd, int errFd, ChildResult& result) {
+// Reads both pipes until they close, without letting either fill up; kills
+// the child once `timeoutSeconds` (nonzero) have passed.
+void Drain(int outFd, int errFd, pid_t child, int timeoutSeconds, ChildResult& result) {
     struct pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     int open = 2;
     while (open > 0) {
-        if (poll(fds, 2, -1) < 0) continue;
+        int wait = -1;
+        if (timeoutSeconds > 0 && !result.timedOut) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            wait = static_cast<int>(std::max<long long>(left.count(), 0));
+        }
+        const int ready = poll(fds, 2, wait);
+        if (ready == 0) {
+            kill(child, SIGKILL);
+            result.timedOut = true;
+            continue;
+        }
+        if (ready < 0) continue;
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             char buf[4096];
@@ -97,7 +114,7 @@ ChildResult RunProgram(const std::string& path, const std::vector<std::string>& 
         close(errPipe[0]);
         return result;
     }
-    Drain(outPipe[0], errPipe[0], result);
+    Drain(outPipe[0], errPipe[0], pid, options.timeoutSeconds, result);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
     }

@@ -156,8 +156,14 @@ ChildResult RunProgram(const std::string& path, const std::vector<std::string>& 
     if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
     if (started) {
         std::thread outReader([&] { result.out = WithoutCarriageReturns(ReadAll(outRead)); });
-        result.err = WithoutCarriageReturns(ReadAll(errRead));
-        outReader.join();
+        std::thread errReader([&] { result.err = WithoutCarriageReturns(ReadAll(errRead)); });
+        const DWORD limit = options.timeoutSeconds > 0 ? static_cast<DWORD>(options.timeoutSeconds) * 1000 : INFINITE;
+        if (WaitForSingleObject(process.hProcess, limit) == WAIT_TIMEOUT) {
+            TerminateProcess(process.hProcess, 1);
+            result.timedOut = true;
+        }
+        outReader.join();  // the pipes close with the child
+        errReader.join();
         WaitForSingleObject(process.hProcess, INFINITE);
         DWORD code = 0;
         if (GetExitCodeProcess(process.hProcess, &code)) result.exitCode = static_cast<int>(code);

@@ -11,8 +11,10 @@
 #include <string>
 
 #include "child_process.h"
+#include "eventlog/trace_failure_internal.h"
 #include "platform/qd_platform.h"
 #include "registry_sandbox.h"
+#include "tests/unit/eventlog_test_helpers.h"
 #include "trace/dconfig.h"
 #include "trace_fixture.h"
 #include "trace_lines.h"
@@ -77,6 +79,10 @@ class ReliabilityStoreFile : public ::testing::TestWithParam<StoreCase> {};
 
 TEST_P(ReliabilityStoreFile, LoadingFromItNeitherCrashesNorTracesBrokenSettings) {
     RegistrySandbox sandbox;
+    // These stores hold no "EventLogDirectory" (some cannot be read at all),
+    // so a report of the load would go to the machine's own log directory:
+    // this process reports nothing while it loads from them.
+    ResetTraceFailureSessionCache(InteractiveSessionQuery);
     WriteWholeFile(StoreFile(), GetParam().bytes);
     if (DConfig.mutex == QD_NO_MUTEX) CreateTraceMutex();
     ResetToNotLoaded();
@@ -92,6 +98,7 @@ TEST_P(ReliabilityStoreFile, LoadingFromItNeitherCrashesNorTracesBrokenSettings)
         EXPECT_EQ(RegistrySandbox::GetSetting("Trace Append"), "yes");
     }
     ResetToNotLoaded();
+    ResetTraceFailureSessionCache(nullptr);
 }
 
 const char kGarbage[] = "\x00\xff\xfe garbage \x80\r\n[[[\"=";

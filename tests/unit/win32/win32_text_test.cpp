@@ -92,3 +92,14 @@ TEST(Win32Text, WesternCodePageIsExact) {
         EXPECT_STREQ(narrow, "");
     }
 }
+
+// The conversion for texts that are only shown converts what the exact one
+// converts, within the same bound.
+TEST(Win32Text, ReplacingConversionKeepsConvertibleText) {
+    if (GetACP() != 1252) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 1252";
+    char16_t wide[8];
+    ASSERT_NE(QDAnsiToUnicodeReplacing(wide, "caf\xE9", sizeof wide), 0);
+    EXPECT_EQ(std::u16string(wide), u"caf\u00E9");
+    EXPECT_EQ(QDAnsiToUnicodeReplacing(wide, "caf\xE9", 8), 0) << "no room for the terminator";
+    EXPECT_EQ(wide[0], 0);
+}

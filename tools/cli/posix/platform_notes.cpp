@@ -5,7 +5,7 @@
 std::string MachineSettingsStore() {
     // The store's own rule: $QD_REGISTRY_DIR when set and not empty.
     const char* directory = std::getenv("QD_REGISTRY_DIR");
-    std::string base = directory && *directory ? directory : "/var/lib/kolvane/vesk/registry";
+    std::string base = directory && *directory ? directory : QD_MACHINE_STORE_DIR;
     return base + "/machine.reg";
 }
 

@@ -1,0 +1,8 @@
+// The library's heap blocks on Linux: the C library's heap.
+#include "qd_platform.h"
+
+#include <cstdlib>
+
+void* QDMemAlloc(size_t size) { return std::malloc(size); }
+
+void QDMemFree(void* block) { std::free(block); }

@@ -1,0 +1,54 @@
+#include "quiet_write.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "syscalls.h"
+
+namespace {
+
+// Takes `signal` if this thread's write raised it: it was not pending before.
+// Both signals are sent to the writing thread, and a thread's own pending
+// signals are taken before the process's.
+void TakeRaisedSignal(int signal, const sigset_t& pendingBefore) {
+    if (sigismember(&pendingBefore, signal)) return;
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    const timespec noWait = {0, 0};
+    while (sigtimedwait(&only, nullptr, &noWait) < 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+int WriteAllQuietly(int fd, const void* bytes, size_t count) {
+    sigset_t quiet, previousMask, pendingBefore;
+    sigemptyset(&quiet);
+    sigaddset(&quiet, SIGPIPE);
+    sigaddset(&quiet, SIGXFSZ);
+    pthread_sigmask(SIG_BLOCK, &quiet, &previousMask);
+    sigpending(&pendingBefore);
+
+    const char* next = static_cast<const char*>(bytes);
+    int error = 0;
+    while (count > 0) {
+        const ssize_t written = qdsyscall::Write(fd, next, count);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            error = written < 0 ? errno : EIO;
+            break;
+        }
+        next += written;
+        count -= static_cast<size_t>(written);
+    }
+    if (error == EPIPE) TakeRaisedSignal(SIGPIPE, pendingBefore);
+    if (error == EFBIG) TakeRaisedSignal(SIGXFSZ, pendingBefore);
+
+    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    if (error != 0) errno = error;
+    return error;
+}

@@ -1,0 +1,18 @@
+// Writing without the signals a write can raise: SIGPIPE (the reader of a
+// pipe is gone) and SIGXFSZ (the file size limit, RLIMIT_FSIZE), whose
+// default action would end the host process.
+#ifndef QD_POSIX_QUIET_WRITE_H
+#define QD_POSIX_QUIET_WRITE_H
+
+#include <cstddef>
+
+// Writes all `count` bytes to `fd`, going on after short writes and EINTR.
+// SIGPIPE and SIGXFSZ are blocked in the calling thread meanwhile; the one a
+// failed write raised is taken before the thread's mask is restored, unless
+// that signal was pending already (a host's own pending signal is left for
+// it). Returns 0, or the errno of the write that failed (EPIPE, EFBIG, ...;
+// EIO for a write that wrote nothing without an error), which errno then
+// holds too. Thread-safe.
+int WriteAllQuietly(int fd, const void* bytes, size_t count);
+
+#endif  // QD_POSIX_QUIET_WRITE_H

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Checks a Debian package of zururedu: lintian reports no error; the control
+# data holds the dependencies, the ldconfig trigger and the shlibs entry;
+# dpkg installs it into a scratch root, where the installed tool, manual page
+# and completion work and a host builds against the installed files
+# (tests/install/check_installed.cmake); purge leaves nothing behind.
+#
+# The machine's own system paths stay untouched: dpkg works on the scratch
+# root with its own admin directory (--root), the maintainer scripts run
+# without chroot (the scratch root has no shell) and honour DPKG_ROOT, and
+# the tool uses a store of its own. Dependencies are checked from the control
+# data, since the scratch admin directory knows no other package.
+#
+# Usage: deb_test.sh PACKAGE.deb SOURCE_DIR WORK_DIR
+set -euo pipefail
+deb=$(realpath "$1")
+source_dir=$(realpath "$2")
+work=$3
+fail() { echo "deb_test: $*" >&2; exit 1; }
+expect() {  # expect WHAT EXPECTED ACTUAL: whole-text comparison
+    [ "$2" = "$3" ] || fail "$1: expected
+$2
+got
+$3"
+}
+
+rm -rf "$work"
+mkdir -p "$work"
+work=$(realpath "$work")
+root=$work/root
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+libdir=usr/lib/$multiarch
+version=$(dpkg-deb -f "$deb" Version)
+major=${version%%.*}
+
+echo "-- lintian"
+status=0
+lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || status=$?
+grep -v "^running with root privileges" "$work/lintian.log" || true
+[ "$status" = 0 ] || fail "lintian reports errors"
+
+echo "-- control data"
+dpkg-deb -e "$deb" "$work/control"
+expect triggers "activate-noawait ldconfig" "$(cat "$work/control/triggers")"
+expect shlibs "libzururedu $major zururedu (>= $version)" "$(cat "$work/control/shlibs")"
+# What dpkg-shlibdeps finds for a C++ library and tool: the C library, the
+# C++ runtime and the compiler's support library, each from some version on.
+expect Depends "libc6 (>= V), libgcc-s1 (>= V), libstdc++6 (>= V)" \
+    "$(dpkg-deb -f "$deb" Depends | sed -E 's/\(>= [^)]+\)/(>= V)/g')"
+expect "store directory entry" "drwxr-xr-x root/root ./var/lib/kolvane/vesk/registry/" \
+    "$(dpkg-deb -c "$deb" | awk '$6 == "./var/lib/kolvane/vesk/registry/" { print $1, $2, $6 }')"
+
+echo "-- dpkg --root $root"
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+: >"$root/var/lib/dpkg/status"
+dpkg_root() {
+    local force=(--force-script-chrootless)
+    [ "$(id -u)" = 0 ] || force+=(--force-not-root)
+    dpkg --root="$root" "${force[@]}" "$@"
+}
+dpkg_root --force-depends -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i failed"; }
+expect status "install ok installed" "$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status}' zururedu)"
+expect "store directory mode" 755 "$(stat -c %a "$root/var/lib/kolvane/vesk/registry")"
+
+echo "-- the installed files"
+cmake -DPREFIX="$root/usr" -DLIBDIR="lib/$multiarch" -DVERSION="$version" \
+    -DSOURCE_DIR="$source_dir" -DC_COMPILER=cc -DWORK="$work/check" \
+    -DTOOL_LIBRARY_PATH="$root/$libdir" -P "$source_dir/tests/install/check_installed.cmake"
+
+page=$root/usr/share/man/man1/zururedu.1.gz
+zcat "$page" | groff -ww -man -Tutf8 -z 2>"$work/groff.err"
+expect "groff -ww warnings" "" "$(cat "$work/groff.err")"
+LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" >"$work/man.txt" 2>"$work/man.err" || fail "man -l failed: $(cat "$work/man.err")"
+expect "man -l errors" "" "$(cat "$work/man.err")"
+expect "man -l first line" "ZURUREDU(1)" "$(head -1 "$work/man.txt" | awk '{ print $1 }')"
+
+echo "-- dpkg --purge"
+# The tool writes the store in the root's own store directory; purge removes it.
+LD_LIBRARY_PATH=$root/$libdir QD_REGISTRY_DIR=$root/var/lib/kolvane/vesk/registry \
+    "$root/usr/bin/zururedu" set level info >/dev/null
+dpkg_root --purge zururedu >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg --purge failed"; }
+expect "left after purge" "var
+var/lib" "$(cd "$root" && find . -mindepth 1 -path ./var/lib/dpkg -prune -o -printf '%P\n' | sort)"
+rm -rf "$work"
+echo "-- $deb: passed"

@@ -1,0 +1,48 @@
+# Bash completion for zururedu. The commands come from the tool's own
+# overview (zururedu --help), so that a new command completes at once; then
+# the setting aliases of set and unset, their values, and each command's
+# options and files.
+_zururedu() {
+    local cur=${COMP_WORDS[COMP_CWORD]}
+    local prev=${COMP_WORDS[COMP_CWORD - 1]}
+    local tool=${COMP_WORDS[0]/#\~/$HOME}
+    local aliases="debugger level modules append directory buflen"
+    local levels="verbose info inout warning error fatal none"
+    COMPREPLY=()
+    if [ "$COMP_CWORD" -eq 1 ]; then
+        local commands
+        commands=$("$tool" --help 2>/dev/null | awk '/^  [a-z]/ { print $1 }')
+        COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
+        return
+    fi
+    local command=${COMP_WORDS[1]} options="--help"
+    case $command in
+        set | unset)
+            if [ "$COMP_CWORD" -eq 2 ]; then
+                COMPREPLY=($(compgen -W "$aliases --help" -- "$cur"))
+            elif [ "$command" = set ] && [ "$COMP_CWORD" -eq 3 ]; then
+                case $prev in
+                    level) COMPREPLY=($(compgen -W "$levels" -- "$cur")) ;;
+                    debugger | append) COMPREPLY=($(compgen -W "yes no" -- "$cur")) ;;
+                    modules) COMPREPLY=($(compgen -W "all" -- "$cur")) ;;
+                    directory) compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -d -- "$cur")) ;;
+                esac
+            fi
+            return
+            ;;
+        trace) options="--module --level -- --help" ;;
+        dump) options="--module --level --title --help" ;;
+        log) options="-n --help" ;;
+    esac
+    case $prev in
+        --level) COMPREPLY=($(compgen -W "$levels" -- "$cur")); return ;;
+        --module | --title | -n) return ;;
+    esac
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "$options" -- "$cur"))
+    elif [ "$command" = dump ]; then
+        compopt -o filenames 2>/dev/null
+        COMPREPLY=($(compgen -f -- "$cur"))
+    fi
+}
+complete -F _zururedu zururedu
