@@ -117,4 +117,22 @@ TEST_F(Win32Format, TheDumpTitleShowsTheAddressAsMsvcrtWritesIt) {
     }
 }
 
+TEST_F(Win32Format, ATitleLineThatFillsMsvcrtsBoundIsCutWithItsLineFeed) {
+    // Lines of 200 characters (msvcrt fills the bound and reports its length,
+    // without a terminator) and of 201 (msvcrt reports -1): both keep their
+    // first 198 characters and the line feed.
+    const unsigned char data[4] = {1, 2, 3, 4};
+    DConfig.buflen = 0;  // the title line only, then the dump's empty line
+    const std::string h = FixedHeader("DUMP");
+    const std::string tail = " @ " + EightUpperHexDigits(data) + " (length=4):\n";
+    for (size_t lineLength : {200u, 201u}) {
+        SCOPED_TRACE(lineLength);
+        const std::string title(lineLength - h.size() - tail.size(), 'c');
+        const std::string whole = h + title + tail;
+        ASSERT_EQ(whole.size(), lineLength);
+        debug_dump_buffer("DUMP", 10, title.c_str(), data, 4, 0);
+        EXPECT_EQ(Captured(), whole.substr(0, 198) + "\n\n");
+    }
+}
+
 }  // namespace
