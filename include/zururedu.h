@@ -24,6 +24,8 @@ extern "C" {
 #  define ZURUREDU_API __attribute__((visibility("default")))
 #endif
 
+/* Formats are checked against the platform's C library, which formats them:
+ * on MinGW GCC's "printf" archetype is the Microsoft C library's (%I64d, %S). */
 #if defined(__GNUC__)
 #  define ZURUREDU_PRINTF(fmt, first) __attribute__((format(printf, fmt, first)))
 #else

@@ -7,6 +7,7 @@
 #ifndef QD_PLATFORM_H
 #define QD_PLATFORM_H
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -105,6 +106,20 @@ char16_t* QDStrRChrW(const char16_t* text, char16_t character);
 // Copy and append; the copy may move a tail of `destination` to its start.
 char16_t* QDStrCpyW(char16_t* destination, const char16_t* source);
 char16_t* QDStrCatW(char16_t* destination, const char16_t* source);
+
+// ---- formatting ----------------------------------------------------------
+// A printf-style format of the platform's C library (Linux: the C library's
+// vsnprintf; Windows: _vsnprintf of msvcrt.dll, the library hosts build their
+// formats for), into `buffer` of `capacity` bytes with that library's cutting:
+// the C library keeps at most capacity - 1 characters and a terminator;
+// msvcrt keeps at most capacity characters and no terminator when the text
+// fills them. REQUIRES: capacity > 0; a caller that needs a terminated text
+// writes one at buffer[capacity - 1] when the result is negative or not
+// below capacity. Returns the formatter's own result: the whole text's length
+// or a negative value (msvcrt: also for a cut text).
+int QDFormatV(char* buffer, size_t capacity, const char* format, va_list args)
+    __attribute__((format(printf, 3, 0)));
+int QDFormat(char* buffer, size_t capacity, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 // ---- time ----------------------------------------------------------------
 QDStatus QDTimeGetLocal(QDLocalTime* time);

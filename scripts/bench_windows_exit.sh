@@ -15,7 +15,8 @@ tree="$ZURUREDU_ROOT/build/windows-bench"
 zururedu_build windows-bench -DCMAKE_BUILD_TYPE=Release -DZURUREDU_BENCH=ON -DZURUREDU_TESTS=OFF \
     -DCMAKE_TOOLCHAIN_FILE="$ZURUREDU_ROOT/cmake/mingw-w64-i686.cmake"
 
-export WINEPREFIX="$tree/wineprefix"
+# A 32-bit prefix, as measured so far (with wine64 installed a new prefix would be 64-bit).
+export WINEARCH=win32 WINEPREFIX="$tree/wineprefix"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
 scratch="$tree/scratch"

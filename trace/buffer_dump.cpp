@@ -1,7 +1,7 @@
 // debug_dump_buffer: a titled hexadecimal dump, handed to the sink in one block.
-#include <cstdio>
 #include <cstring>
 
+#include "platform/qd_platform.h"
 #include "trace/dconfig.h"
 #include "trace/line_header.h"
 #include "trace/trace_alloc.h"
@@ -59,11 +59,15 @@ extern "C" int debug_dump_buffer(const char* module, uint32_t level, const char*
     char titleLine[kTitleBufferSize] = {0};
     size_t titleLength = 0;
     if (title) {
-        int n = std::snprintf(titleLine, sizeof titleLine, "%s%s @ %p (length=%lu):\n", header,
-                              title, data, static_cast<unsigned long>(length));
-        titleLength = n < 0 ? 0 : std::strlen(titleLine);
-        // A cut line keeps its line feed: its first 198 characters and "\n".
-        if (n >= static_cast<int>(sizeof titleLine)) titleLine[titleLength - 1] = '\n';
+        int n = QDFormat(titleLine, sizeof titleLine, "%s%s @ %p (length=%lu):\n", header, title, data,
+                         static_cast<unsigned long>(length));
+        // A cut line (msvcrt reports it as -1 and leaves no terminator) keeps
+        // its line feed: its first 198 characters and "\n".
+        if (n < 0 || static_cast<size_t>(n) >= sizeof titleLine) {
+            titleLine[sizeof titleLine - 2] = '\n';
+            titleLine[sizeof titleLine - 1] = 0;
+        }
+        titleLength = std::strlen(titleLine);
     }
 
     size_t rows = (count + kBytesPerRow - 1) / kBytesPerRow;

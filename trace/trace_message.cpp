@@ -1,8 +1,8 @@
 // DebugMessage / vDebugMessage: one trace line per call.
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
+#include "platform/qd_platform.h"
 #include "trace/dconfig.h"
 #include "trace/line_header.h"
 #include "trace/trace_gates.h"
@@ -16,9 +16,9 @@ constexpr size_t kLineBufferSize = 400;  // a line is at most 399 characters
 __attribute__((noinline)) void WriteTraceLine(const char* module, const char* format, va_list args) {
     char line[kLineBufferSize];
     size_t h = FormatTraceHeaderNow(line, module);
-    // At most 399 - h characters of the message; byte 399 is a terminator either way.
+    // The platform's C library cuts the message; bytes 398 and 399 are set below either way.
     if (format) {
-        std::vsnprintf(line + h, kLineBufferSize - h, format, args);
+        QDFormatV(line + h, kLineBufferSize - h, format, args);
     } else {
         line[h] = 0;  // no format: an empty message
     }

@@ -1,8 +1,13 @@
-// Registry values on Windows, in the process's own registry view. Selector 1
-// is HKEY_CURRENT_USER, 4 HKEY_LOCAL_MACHINE; strings are REG_SZ.
+// Registry values on Windows, in the 32-bit registry view. Selector 1 is
+// HKEY_CURRENT_USER, 4 HKEY_LOCAL_MACHINE; strings are REG_SZ.
 #include "win32_support.h"
 
 namespace {
+// The view of the 32-bit product (WOW6432Node on 64-bit Windows), named
+// explicitly so that every program linking the layer, the library and the
+// tool alike, reads and writes the same values whatever its own bitness.
+constexpr REGSAM kProductView = KEY_WOW64_32KEY;
+
 HKEY RootKey(uint32_t root) {
     switch (root) {
         case QD_ROOT_USER: return HKEY_CURRENT_USER;
@@ -43,7 +48,7 @@ QDStatus QDRegistryGetValue(uint32_t root, const char16_t* key, const char16_t* 
     if (!rootKey || !key || !type || !data || !size) return QDStatusFromWin32(ERROR_INVALID_PARAMETER);
     uint32_t capacity = *size;
     OpenKey open;
-    LONG error = RegOpenKeyExW(rootKey, AsWide(key), 0, KEY_QUERY_VALUE, &open.key);
+    LONG error = RegOpenKeyExW(rootKey, AsWide(key), 0, KEY_QUERY_VALUE | kProductView, &open.key);
     DWORD valueType = REG_NONE;
     DWORD stored = capacity;
     if (error == ERROR_SUCCESS)
@@ -70,7 +75,7 @@ QDStatus QDRegistrySetValue(uint32_t root, const char16_t* key, const char16_t* 
         return QDStatusFromWin32(ERROR_INVALID_PARAMETER);
     OpenKey open;
     LONG error = RegCreateKeyExW(rootKey, AsWide(key), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                 KEY_SET_VALUE, nullptr, &open.key, nullptr);
+                                 KEY_SET_VALUE | kProductView, nullptr, &open.key, nullptr);
     if (error != ERROR_SUCCESS) return QDStatusFromWin32(error);
     error = RegSetValueExW(open.key, AsWide(name), 0, REG_SZ, reinterpret_cast<const BYTE*>(data),
                            size);
@@ -81,7 +86,7 @@ QDStatus QDRegistryDeleteValue(uint32_t root, const char16_t* key, const char16_
     HKEY rootKey = RootKey(root);
     if (!rootKey || !key) return QDStatusFromWin32(ERROR_INVALID_PARAMETER);
     OpenKey open;
-    LONG error = RegOpenKeyExW(rootKey, AsWide(key), 0, KEY_SET_VALUE, &open.key);
+    LONG error = RegOpenKeyExW(rootKey, AsWide(key), 0, KEY_SET_VALUE | kProductView, &open.key);
     if (error == ERROR_SUCCESS) error = RegDeleteValueW(open.key, AsWide(name));
     return error == ERROR_FILE_NOT_FOUND ? QD_OK : QDStatusFromWin32(error);
 }

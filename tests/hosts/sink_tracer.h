@@ -3,6 +3,7 @@
 #ifndef ZURUREDU_SINK_TRACER_H
 #define ZURUREDU_SINK_TRACER_H
 
+#include <cstdint>
 #include <cstdio>
 
 #include "sink_sequence.h"
@@ -12,10 +13,13 @@
 // Static, not on a stack: threads may still trace while the process ends.
 inline unsigned char g_sinkDumpBytes[kSinkMaxThreads][kSinkLargestDump];
 
-// Prints "buffer T ADDRESS" for threads 0 .. `threads` - 1, as the dump
-// titles show the address.
+// Prints "buffer T ADDRESS" for threads 0 .. `threads` - 1, the address as a
+// decimal number: the test writes it as the platform's C library does.
 inline void PrintSinkBuffers(int threads) {
-    for (int t = 0; t < threads; ++t) std::printf("buffer %d %p\n", t, static_cast<void*>(g_sinkDumpBytes[t]));
+    for (int t = 0; t < threads; ++t) {
+        std::printf("buffer %d %llu\n", t,
+                    static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(g_sinkDumpBytes[t])));
+    }
 }
 
 // The exported calls a host reaches: linked, or looked up after a load.

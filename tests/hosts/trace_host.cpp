@@ -4,9 +4,10 @@
 // fifth argument S, thread t S x t microseconds after the others; then it
 // prints DConfig. With
 // "dump-only" the process makes one call, a dump of 20 zero bytes, and
-// prints its address.
+// prints its address as a decimal number.
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +23,8 @@ int main(int argc, char** argv) {
     const bool dump = macro || (argc > 3 && std::strcmp(argv[3], "dump") == 0);
     if (argc > 3 && std::strcmp(argv[3], "dump-only") == 0) {
         static const unsigned char zeros[20] = {0};
-        std::printf("dumpAddress=%p\n", static_cast<const void*>(zeros));
+        // As a number: the test writes it as the platform's C library does.
+        std::printf("dumpAddress=%llu\n", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(zeros)));
         debug_dump_buffer("HOST", ZURUREDU_LEVEL_INFO, "dump", zeros, sizeof zeros, 0);
         threads = 0;
     }

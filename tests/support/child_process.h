@@ -31,5 +31,8 @@ std::string TestBinDir();
 // waits for it and collects its output.
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
                      const ChildOptions& options = {});
+// The same for the program file at `path` (a system program, say).
+ChildResult RunProgram(const std::string& path, const std::vector<std::string>& args,
+                       const ChildOptions& options = {});
 
 #endif  // ZURUREDU_TEST_CHILD_PROCESS_H

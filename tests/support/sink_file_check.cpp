@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "c_library_format.h"
 #include "sink_sequence.h"
 #include "trace_lines.h"
 
@@ -110,10 +111,12 @@ SinkHostOutput ParseSinkHostOutput(const std::string& out) {
     while (std::getline(in, line)) {
         int thread = 0;
         long count = 0;
-        char address[64];
+        unsigned long long address = 0;
         if (line.rfind("pid=", 0) == 0) host.pid = std::stoul(line.substr(4));
         if (line.rfind("traceFile=", 0) == 0) host.traceFile = line.substr(10);
-        if (std::sscanf(line.c_str(), "buffer %d %63s", &thread, address) == 2) host.buffers[thread] = address;
+        if (std::sscanf(line.c_str(), "buffer %d %llu", &thread, &address) == 2) {
+            host.buffers[thread] = CLibraryFormat("%p", reinterpret_cast<const void*>(static_cast<uintptr_t>(address)));
+        }
         if (std::sscanf(line.c_str(), "thread %d finished %ld", &thread, &count) == 2) host.finished[thread] = count;
     }
     return host;

@@ -11,7 +11,8 @@
 #include <string>
 
 // What a sink host printed: "pid=", "traceFile=", "buffer T ADDRESS" (its
-// dump buffer as "%p" shows it), "thread T finished N".
+// dump buffer's address as a number; kept as the platform's C library's "%p"
+// writes it), "thread T finished N".
 struct SinkHostOutput {
     unsigned long pid = 0;
     std::string traceFile;

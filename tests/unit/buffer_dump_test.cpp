@@ -1,22 +1,19 @@
 // Hex dumps, byte for byte.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "c_library_format.h"
 #include "trace/dconfig.h"
 #include "trace/trace_alloc.h"
 #include "trace_fixture.h"
 
 namespace {
 
-std::string Address(const void* p) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%p", p);
-    return buf;
-}
+// The address as the platform's C library writes it.
+std::string Address(const void* p) { return CLibraryFormat("%p", p); }
 
 // One dump row, built column by column from its definition.
 std::string Row(const std::string& header, const unsigned char* bytes, size_t n) {

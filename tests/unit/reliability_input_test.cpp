@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "c_library_format.h"
 #include "trace/dconfig.h"
 #include "trace_fixture.h"
 
@@ -42,11 +43,12 @@ std::string ExpectedRows(const std::string& header, const std::vector<unsigned c
     return rows;
 }
 
+// The title line as the platform's C library formats it; a line over 199
+// characters keeps its first 198 and its line feed.
 std::string TitleLine(const std::string& header, const char* title, const void* data, uint32_t length) {
-    char line[200];
-    std::snprintf(line, sizeof line, "%s%s @ %p (length=%lu):\n", header.c_str(), title, data,
-                  static_cast<unsigned long>(length));
-    return line;
+    const std::string line =
+        CLibraryFormat("%s%s @ %p (length=%lu):\n", header.c_str(), title, data, static_cast<unsigned long>(length));
+    return line.size() > 199 ? line.substr(0, 198) + "\n" : line;
 }
 
 using ReliabilityInput = TraceFixture;

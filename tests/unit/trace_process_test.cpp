@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "c_library_format.h"
 #include "child_process.h"
 #include "platform/qd_platform.h"
 #include "registry_sandbox.h"
@@ -16,6 +17,10 @@
 
 namespace {
 
+// The address a host printed as a decimal number, as the platform's C library writes it.
+std::string Address(const std::string& decimal) {
+    return CLibraryFormat("%p", reinterpret_cast<const void*>(static_cast<uintptr_t>(std::stoull(decimal))));
+}
 
 struct HostRun {
     ChildResult child;
@@ -99,7 +104,7 @@ TEST_F(TraceProcess, ADumpAsTheFirstCallLoadsTheSettingsAndIsWhole) {
     const std::string hexColumn = "00 00 00 00" + std::string(13, ' ') + "-" + std::string(25, ' ');
     const std::vector<std::string> expected = {
         lines[0],
-        header + "dump @ " + run.fields["dumpAddress"] + " (length=20):",
+        header + "dump @ " + Address(run.fields["dumpAddress"]) + " (length=20):",
         header + "\t00 00 00 00 00 00 00 00 - 00 00 00 00 00 00 00 00  | ................",
         header + "\t" + hexColumn + " | ...." + std::string(12, ' '),
         "",

@@ -63,8 +63,12 @@ void Drain(int outFd, int errFd, pid_t child, int timeoutSeconds, ChildResult& r
 
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
                      const ChildOptions& options) {
+    return RunProgram(TestBinDir() + program, args, options);
+}
+
+ChildResult RunProgram(const std::string& path, const std::vector<std::string>& args,
+                       const ChildOptions& options) {
     ChildResult result;
-    std::string path = TestBinDir() + program;
     std::vector<std::string> envStore;
     for (char** e = environ; *e; ++e) {
         bool overridden = false;

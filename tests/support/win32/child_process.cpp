@@ -117,8 +117,13 @@ std::string TestBinDir() {
 
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
                      const ChildOptions& options) {
+    return RunProgram(TestBinDir() + program + ".exe", args, options);
+}
+
+ChildResult RunProgram(const std::string& path, const std::vector<std::string>& args,
+                       const ChildOptions& options) {
     ChildResult result;
-    std::wstring executable = Widen(TestBinDir() + program + ".exe");
+    std::wstring executable = Widen(path);
     std::wstring commandLine;
     AppendQuoted(commandLine, executable);
     for (const std::string& arg : args) AppendQuoted(commandLine, Widen(arg));
