@@ -7,10 +7,7 @@ set -euo pipefail
 ZURUREDU_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$ZURUREDU_ROOT/scripts/prerequisites.sh"
 source "$ZURUREDU_ROOT/scripts/build.sh"
-zururedu_platforms
-packages="$ZURUREDU_NATIVE_PACKAGES $ZURUREDU_PACKAGE_PACKAGES"
-[ "$ZURUREDU_WINDOWS" = yes ] && packages="$packages $ZURUREDU_WINDOWS_PACKAGES"
-zururedu_require $packages
+zururedu_require_for_platforms
 out=$ZURUREDU_ROOT/build/packages
 mkdir -p "$out"
 

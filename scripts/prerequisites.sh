@@ -51,3 +51,12 @@ zururedu_platforms() {
             ;;
     esac
 }
+
+# zururedu_require_for_platforms: reads the platforms as zururedu_platforms
+# does and installs what building and testing them needs.
+zururedu_require_for_platforms() {
+    zururedu_platforms
+    local packages="$ZURUREDU_NATIVE_PACKAGES $ZURUREDU_PACKAGE_PACKAGES"
+    [ "$ZURUREDU_WINDOWS" = yes ] && packages="$packages $ZURUREDU_WINDOWS_PACKAGES"
+    zururedu_require $packages
+}
