@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include "fork_locks.h"
+#include "store_cache.h"
 #include "trace/library_entry.h"
 
 namespace {
@@ -33,5 +34,8 @@ __attribute__((constructor)) void LibraryLoaded() {
 
 // At exit() the other threads of the host may still be tracing: the unload
 // waits a bounded time for their lines in flight.
-__attribute__((destructor)) void LibraryUnloaded() { TraceLibraryDetach(false); }
+__attribute__((destructor)) void LibraryUnloaded() {
+    TraceLibraryDetach(false);
+    qdstore::ForgetAll();
+}
 }  // namespace

@@ -31,7 +31,7 @@ bool Describes(const Entry& entry, const struct stat& info) {
 
 pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
 // One entry per store path (machine.reg, user.reg): a handful at most.
-std::vector<Entry>* g_entries = nullptr;  // never freed: threads may read the store during exit
+std::vector<Entry>* g_entries = nullptr;  // freed at unload (ForgetAll)
 
 }  // namespace
 
@@ -65,6 +65,14 @@ void Keep(const std::string& path, const struct stat& info, Document document) {
         // Without memory the document is simply not kept.
     }
     pthread_mutex_unlock(&g_lock);
+}
+
+void ForgetAll() {
+    pthread_mutex_lock(&g_lock);
+    std::vector<Entry>* entries = g_entries;
+    g_entries = nullptr;
+    pthread_mutex_unlock(&g_lock);
+    delete entries;
 }
 
 }  // namespace qdstore

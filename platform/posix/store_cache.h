@@ -23,6 +23,9 @@ using Document = std::shared_ptr<const qdreg::RegistryDocument>;
 Document Find(const std::string& path, const struct stat& info);
 // Keeps `document` as the parse of `path` as `info` describes it.
 void Keep(const std::string& path, const struct stat& info, Document document);
+// Frees every kept document: the library is being unloaded, and no call of
+// its own reads the store any more (first calls have been waited for).
+void ForgetAll();
 
 }  // namespace qdstore
 
