@@ -17,9 +17,10 @@ inline bool QDIsPathSeparatorW(char16_t c) { return c == u'\\' || c == u'/'; }
 // them there (returns the end of what it wrote).
 inline size_t QDTextFileSize(const char* text, size_t length) {
     size_t size = length;
-    for (const char* end = text + length; (text = static_cast<const char*>(std::memchr(text, '\n', end - text)));
-         ++text) {
-        ++size;
+    const char* const end = text + length;
+    while (const char* feed = static_cast<const char*>(std::memchr(text, '\n', end - text))) {
+        ++size;  // its carriage return
+        text = feed + 1;
     }
     return size;
 }

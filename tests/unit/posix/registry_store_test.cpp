@@ -281,17 +281,9 @@ TEST_F(RegistryStoreTest, ReadsUtf16LeExportAndWritesItBackInUtf16Le) {
     EXPECT_EQ(expand.Text(), std::u16string(u"%TMP%\0", 6));
 
     ASSERT_EQ(Write(u"Trace Modules", u"all"), QD_OK);
+    // The export as it was, with the new value at the end of its key.
     const std::u16string expected =
-        u"Windows Registry Editor Version 5.00\r\n"
-        u"\r\n"
-        u"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kolvane\\Vesk\\Quellarin\\Diagnostics]\r\n"
-        u"\"Trace Level\"=\"info\"\r\n"
-        u"\"Trace Buffer Length\"=dword:00000040\r\n"
-        u"\"Path\"=hex(2):25,00,54,00,4d,00,50,00,25,00,\\\r\n"
-        u"  00,00\r\n"
-        u"\"Trace Directory\"=\"C:\\\\Program Files\\\\Vesk\\\\logs\\\\ \u00e9\u4e2d\"\r\n"
-        u"\"Trace Modules\"=\"all\"\r\n"
-        u"\r\n";
+        kExport.substr(0, kExport.size() - 2) + u"\"Trace Modules\"=\"all\"\r\n" + u"\r\n";
     EXPECT_EQ(FileText(), Utf16LeWithBom(expected));
     EXPECT_EQ(Read(u"Trace Buffer Length").size, 6u);
 }
