@@ -11,7 +11,7 @@
 #include "module_list_oracle.h"
 #include "trace/dconfig.h"
 #include "trace/module_filter.h"
-#include "trace/setting_text.h"
+#include "settings/setting_text.h"
 
 namespace {
 

@@ -13,7 +13,8 @@
 #include "platform/qd_platform.h"
 #include "registry_sandbox.h"
 #include "trace/dconfig.h"
-#include "trace/setting_text.h"
+#include "trace/settings_loader.h"
+#include "settings/setting_text.h"
 #include "trace_fixture.h"
 
 namespace {

@@ -30,6 +30,7 @@
 #include "registry_sandbox.h"
 #include "tests/unit/reliability_log_file.h"
 #include "trace/dconfig.h"
+#include "trace/settings_loader.h"
 #include "failure_plan.h"
 #include "trace_fixture.h"
 #include "trace_lines.h"

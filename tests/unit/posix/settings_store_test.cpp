@@ -10,6 +10,7 @@
 #include "platform/posix/syscalls.h"
 #include "registry_sandbox.h"
 #include "trace/dconfig.h"
+#include "trace/settings_loader.h"
 #include "trace_fixture.h"
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "registry_sandbox.h"
 #include "trace/dconfig.h"
+#include "trace/settings_loader.h"
 #include "trace_fixture.h"
 
 namespace {

@@ -1,14 +1,15 @@
-#include "tools/cli/trace_settings.h"
+#include "tools/cli/setting_descriptions.h"
+
+#include <cstdint>
+#include <iterator>
 
 #include "platform/qd_platform.h"
 #include "tools/cli/platform_notes.h"
-#include "tools/cli/trace_directory.h"
+#include "tools/cli/trace_directory_report.h"
 #include "tools/cli/value_checks.h"
-#include "trace/setting_text.h"
+#include "settings/setting_text.h"
 
 namespace {
-bool IsListSeparator(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\n'; }
-
 std::string DebuggerMeaning(const char* text) {
     if (QDStrICmpA(text, "yes") == 0) {
         return std::string("lines go to the debugger channel (") + DebuggerChannelName() + "), no file";
@@ -43,29 +44,29 @@ std::string AppendMeaning(const char* text) {
 }
 
 std::string DirectoryMeaning(const char*) {
-    TraceDirectory directory = ResolveTraceDirectory();
+    TraceDirectoryReport directory = DescribeTraceDirectory();
     return directory.path.empty() ? "none: " + directory.source
                                   : directory.path + " (" + directory.source + ")";
 }
 
 std::string BufferLengthMeaning(const char* text) {
-    return "a dump shows at most " + std::to_string(ParseBufferLength(text)) + " bytes";
+    return "a dump shows at most " + std::to_string(DumpBytesShown(UINT32_MAX, ParseBufferLength(text))) + " bytes";
 }
 }  // namespace
 
 const TraceSetting kTraceSettings[6] = {
-    {"Trace with OutputDebugString", "debugger", "no", DebuggerMeaning, CheckYesNo},
-    {"Trace Level", "level", "none", LevelMeaning, CheckLevel},
-    {"Trace Modules", "modules", "all", ModulesMeaning, CheckModules},
-    {"Trace Append", "append", "yes", AppendMeaning, CheckYesNo},
-    {"Trace Directory", "directory", nullptr, DirectoryMeaning, CheckDirectory},
-    {"Trace Buffer Length", "buflen", "32", BufferLengthMeaning, CheckBufferLength},
+    {kDebuggerSetting, "debugger", DebuggerMeaning, CheckYesNo},
+    {kLevelSetting, "level", LevelMeaning, CheckLevel},
+    {kModulesSetting, "modules", ModulesMeaning, CheckModules},
+    {kAppendSetting, "append", AppendMeaning, CheckYesNo},
+    {kDirectorySetting, "directory", DirectoryMeaning, CheckDirectory},
+    {kBufferLengthSetting, "buflen", BufferLengthMeaning, CheckBufferLength},
 };
-const TraceSetting& kDirectorySetting = kTraceSettings[4];
+static_assert(std::size(kTraceSettings) == std::size(kTraceSettingsInReadOrder), "one description a setting");
 
 const TraceSetting* FindTraceSetting(const std::string& name) {
     for (const TraceSetting& setting : kTraceSettings) {
-        if (QDStrICmpA(name.c_str(), setting.name) == 0 || QDStrICmpA(name.c_str(), setting.alias) == 0)
+        if (QDStrICmpA(name.c_str(), setting.spec.name) == 0 || QDStrICmpA(name.c_str(), setting.alias) == 0)
             return &setting;
     }
     return nullptr;
@@ -82,9 +83,9 @@ std::vector<std::string> ModuleListEntries(const std::string& list) {
     std::vector<std::string> entries;
     size_t at = 0;
     while (at < list.size()) {
-        while (at < list.size() && IsListSeparator(list[at])) ++at;
+        while (at < list.size() && IsModuleListSeparator(list[at])) ++at;
         size_t end = at;
-        while (end < list.size() && !IsListSeparator(list[end])) ++end;
+        while (end < list.size() && !IsModuleListSeparator(list[end])) ++end;
         if (end > at) entries.push_back(list.substr(at, end - at));
         at = end;
     }

@@ -1,4 +1,4 @@
-#include "trace/setting_text.h"
+#include "settings/setting_text.h"
 
 #include "platform/qd_platform.h"
 
@@ -66,6 +66,8 @@ bool ModuleListAdmits(const char* list, const char* module) {
     }
     return false;
 }
+
+bool IsModuleListSeparator(char c) { return kTables.kind[static_cast<unsigned char>(c)] == kSeparator; }
 
 uint32_t ParseTraceLevel(const char* text) {
     for (const TraceLevelName* entry = traceLevelNames; entry->name; ++entry) {

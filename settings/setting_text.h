@@ -26,5 +26,7 @@ uint32_t ParseBufferLength(const char* text);
 // '*' or is "all" (any case), or when an entry equals `module` ignoring case.
 // An empty list admits nothing; a null module is taken as "". `list` is never written.
 bool ModuleListAdmits(const char* list, const char* module);
+// True for the characters that separate the entries of a module list.
+bool IsModuleListSeparator(char c);
 
 #endif  // ZURUREDU_SETTING_TEXT_H
