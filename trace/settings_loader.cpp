@@ -52,7 +52,7 @@ void SetStartingValues() {
 void ReadSettings(const RegKeyRef* key, const char* processName) {
     char text[kSettingTextSize];
     if (const char* v = ReadSetting(key, kDebuggerSetting, text)) {
-        DConfig.toDebugger = QDStrICmpA(v, "yes") == 0 ? 1 : 0;
+        DConfig.toDebugger = DebuggerChosen(v) ? 1 : 0;
     }
     // The level goes from the not-loaded marker to its loaded value in one
     // store (0 when the value is missing), never through a smaller one: the
@@ -65,7 +65,7 @@ void ReadSettings(const RegKeyRef* key, const char* processName) {
         DConfig.modules[sizeof DConfig.modules - 1] = 0;
     }
     if (const char* v = ReadSetting(key, kAppendSetting, text)) {
-        if (QDStrICmpA(v, "no") == 0) DConfig.append = 0;
+        if (!AppendChosen(v)) DConfig.append = 0;
     }
     ReadTraceDirectory(key);
 

@@ -65,7 +65,7 @@ using SettingsInForce = std::map<const TraceSettingSpec*, std::string>;
 
 // What a process started now would do with these settings.
 std::string Outcome(const SettingsInForce& inForce, const TraceDirectoryReport& directory) {
-    bool debugger = QDStrICmpA(inForce.at(&kDebuggerSetting).c_str(), "yes") == 0;
+    bool debugger = DebuggerChosen(inForce.at(&kDebuggerSetting).c_str());
     unsigned level = ParseTraceLevel(inForce.at(&kLevelSetting).c_str());
     if (!debugger && directory.path.empty()) {
         return std::string("tracing is off: no trace directory (recorded in the event log by ") +

@@ -11,7 +11,7 @@
 
 namespace {
 std::string DebuggerMeaning(const char* text) {
-    if (QDStrICmpA(text, "yes") == 0) {
+    if (DebuggerChosen(text)) {
         return std::string("lines go to the debugger channel (") + DebuggerChannelName() + "), no file";
     }
     return "lines go to a trace file in the trace directory";
@@ -29,17 +29,14 @@ std::string LevelMeaning(const char* text) {
 std::string ModulesMeaning(const char* text) {
     std::vector<std::string> entries = ModuleListEntries(text);
     if (entries.empty()) return "no module: nothing is traced";
-    const std::string& first = entries[0];
-    if (first[0] == '*' || QDStrICmpA(first.c_str(), "all") == 0) {
-        return "every module (first entry \"" + first + "\")";
-    }
+    if (ModuleListAdmitsAll(text)) return "every module (first entry \"" + entries[0] + "\")";
     std::string shown;
     for (const std::string& entry : entries) shown += (shown.empty() ? "" : ", ") + entry;
     return "the modules " + shown + " (any case)";
 }
 
 std::string AppendMeaning(const char* text) {
-    if (QDStrICmpA(text, "no") == 0) return "a trace file of the same name is emptied first";
+    if (!AppendChosen(text)) return "a trace file of the same name is emptied first";
     return "a trace file of the same name is continued";
 }
 
