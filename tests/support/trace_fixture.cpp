@@ -29,8 +29,6 @@ std::string FixedHeader(const char* module, uint32_t pid, uint32_t tid) {
 }
 
 void TraceFixture::SetUp() {
-    saved_ = DConfig;
-    if (DConfig.mutex == QD_NO_MUTEX) CreateTraceMutex();
     g_threadId = kFixedThreadId;
     SetTraceHeaderSources(&FixedClock, &FixedThreadId);
     DConfig.level = 99;
@@ -47,9 +45,6 @@ void TraceFixture::SetUp() {
 void TraceFixture::TearDown() {
     file_.reset();
     SetTraceHeaderSources(nullptr, nullptr);
-    QDMutexHandle mutex = DConfig.mutex;
-    DConfig = saved_;
-    DConfig.mutex = mutex;
 }
 
 CapturedTraceFile::CapturedTraceFile() {

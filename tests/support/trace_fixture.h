@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/qd_platform.h"
+#include "saved_dconfig.h"
 #include "test_env.h"
 #include "zururedu.h"
 
@@ -49,7 +50,7 @@ protected:
     std::string Captured() { return file_->Take(); }
 
 private:
-    DConfigRecord saved_;
+    SavedDConfig saved_;
     std::unique_ptr<CapturedTraceFile> file_;
 };
 

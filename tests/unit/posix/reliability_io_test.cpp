@@ -28,6 +28,7 @@
 #include "platform/posix/syscalls.h"
 #include "platform/qd_platform.h"
 #include "registry_sandbox.h"
+#include "saved_dconfig.h"
 #include "tests/unit/reliability_log_file.h"
 #include "trace/dconfig.h"
 #include "trace/settings_loader.h"
@@ -95,21 +96,13 @@ FailingSystemCall g_failingCalls[] = {
 class ReliabilityIo : public ::testing::TestWithParam<std::tuple<size_t, bool>> {
 protected:
     void SetUp() override {
-        saved_ = DConfig;
-        if (DConfig.mutex == QD_NO_MUTEX) CreateTraceMutex();
         ResetToNotLoaded();
         ResetTraceFailureSessionCache(SessionZeroQuery);  // every set-up failure reaches the event log
         // Installation data inside the sandbox: a log directory that cannot be
         // read is derived there, never in the system's log directory.
         RegistrySandbox::Set(4, kClientInstallKey, "InstallData", InstallData());
     }
-    void TearDown() override {
-        ResetTraceFailureSessionCache(nullptr);
-        ResetToNotLoaded();
-        QDMutexHandle mutex = DConfig.mutex;
-        DConfig = saved_;
-        DConfig.mutex = mutex;
-    }
+    void TearDown() override { ResetTraceFailureSessionCache(nullptr); }
 
     FailingSystemCall& Call() const { return g_failingCalls[std::get<0>(GetParam())]; }
     bool EveryLater() const { return std::get<1>(GetParam()); }
@@ -146,7 +139,7 @@ protected:
     }
 
     RegistrySandbox sandbox_;
-    DConfigRecord saved_;
+    SavedDConfig saved_;
 };
 
 std::string ParamName(const ::testing::TestParamInfo<std::tuple<size_t, bool>>& info) {
