@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "trace/dconfig.h"
+#include "trace/library_entry.h"
 #include "trace/line_header.h"
 #include "trace/trace_sink.h"
 #include "trace_lines.h"
@@ -77,9 +78,5 @@ std::string CapturedTraceFile::Take() {
 
 void ResetToNotLoaded() {
     TraceSinkClose(false);
-    QDMutexHandle mutex = DConfig.mutex;
-    std::memset(&DConfig, 0, sizeof DConfig);
-    DConfig.level = kLevelNotLoaded;
-    DConfig.state = ZURUREDU_STATE_NOT_LOADED;
-    DConfig.mutex = mutex;
+    ResetTraceRecordToNotLoaded();
 }

@@ -22,7 +22,8 @@ std::string FixedHeader(const char* module, uint32_t pid = kFixedPid, uint32_t t
 void SetFixedThreadId(uint32_t tid);
 
 // DConfig as a fresh process has it (settings not loaded), keeping the trace
-// mutex; closes a trace file left open by an earlier load.
+// mutex: the library's reset of a fork child, after closing a trace file an
+// earlier load left open (its lines written, unlike in the child).
 void ResetToNotLoaded();
 
 // A scratch file handed to the trace sink as the trace file, read back as the
