@@ -94,9 +94,10 @@ TEST(ModuleFilter, ReadsDConfigAndLeavesItUnchanged) {
     EXPECT_STREQ(DConfig.modules, "NET, DB,AUTH");
 }
 
-// Rewrites after which an answer kept from the old list would be wrong: a
-// wildcard that is gone, a first byte that no entry began with before, a
-// change past the first words, a shorter list written over a longer one.
+// The first calls after a rewrite answer for the new list where calls on the
+// old one answered otherwise: a wildcard that is gone, a first byte that no
+// entry began with before, a change past the first words, a shorter list
+// written over a longer one.
 TEST(ModuleFilter, TheCallAfterARewriteAnswersForTheNewList) {
     const SavedDConfig saved;
     const std::string longList = "AA, BB, CC, DD, EE, FF, GG, HH, II, JJ, KK, LL, MM, OO, PP, QQ, RR, YY";
@@ -200,7 +201,7 @@ TEST(ModuleFilter, FollowsEveryRewriteOfTheList) {
 
 // After each rewrite several threads start calling at once, and every
 // thread's answers are those of the new list.
-TEST(ModuleFilter, ThreadsFindingTheListChangedTogetherAnswerForTheNewList) {
+TEST(ModuleFilter, ThreadsStartingTogetherAfterEachRewriteAnswerForTheNewList) {
     const SavedDConfig saved;
     const char* const lists[] = {"NET, DB,AUTH", "all", "ui", "", "*x", "db net, UI,AUTH2,\tstorage"};
     const char* const names[] = {"NET", "db", "auth", "AUTH2", "ui", "x", "", nullptr, "Storage", "n"};
