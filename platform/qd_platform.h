@@ -164,7 +164,6 @@ void QDFileClose(QDFileHandle handle);
 namespace qdsys {
 void OutputDebugStringA(const char* text);
 uint32_t GetCurrentThreadId();
-uint32_t GetCurrentProcessId();
 int ProcessIdToSessionId(uint32_t pid, uint32_t* session);  // nonzero = success
 uint32_t GetWindowsDirectoryW(char16_t* buffer, uint32_t size);
 uint32_t GetModuleFileNameW(void* module, char16_t* buffer, uint32_t size);

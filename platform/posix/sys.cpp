@@ -44,8 +44,6 @@ void OutputDebugStringA(const char* text) {
 
 uint32_t GetCurrentThreadId() { return t_threadId != 0 ? t_threadId : ReadThreadId(); }
 
-uint32_t GetCurrentProcessId() { return static_cast<uint32_t>(getpid()); }
-
 int ProcessIdToSessionId(uint32_t /*pid*/, uint32_t* session) {
     // Session 0 is where services run: a process without a controlling terminal.
     int tty = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
