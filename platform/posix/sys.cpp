@@ -62,7 +62,7 @@ uint32_t GetWindowsDirectoryW(char16_t* buffer, uint32_t size) {
 
 uint32_t GetModuleFileNameW(void* /*module*/, char16_t* buffer, uint32_t size) {
     if (size == 0) return 0;
-    char path[4096];
+    char path[kExecutablePathSize];
     if (!ReadExecutablePath(path, sizeof path)) return 0;
     if (!QDAnsiToUnicode(buffer, path, size * sizeof(char16_t))) {
         // Does not fit: like Windows, report the full buffer size (text left empty).
