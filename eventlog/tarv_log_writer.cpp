@@ -4,7 +4,6 @@
 #include <new>
 #include <string>
 
-#include "eventlog/executable_name.h"
 #include "eventlog/system_event.h"
 #include "qd_platform.h"
 
@@ -78,7 +77,7 @@ qd::String TarvLogWriter::formatEntry(const qd::log::ILogEntry* entry) const {
     PadTo(line, kProcessNameColumn);
 
     char16_t executable[kExecutableNameSize];
-    if (GetExecutableName(executable, kExecutableNameSize) == QD_OK)
+    if (QDProcessGetNameW(executable, kExecutableNameSize) == QD_OK)
         AppendOnOneLine(line, executable, QDStrLenW(executable));
     PadTo(line, kComputerColumn);
 

@@ -25,7 +25,7 @@ SessionQuery sessionQuery = qdsys::ProcessIdToSessionId;
 bool RunsInSessionZero() {
     if (sessionTested.load(std::memory_order_acquire) == 0) {
         uint32_t session = 0;
-        bool zero = sessionQuery(qdsys::GetCurrentProcessId(), &session) && session == 0;
+        bool zero = sessionQuery(QDProcessGetID(), &session) && session == 0;
         sessionZero.store(zero ? 1 : 0, std::memory_order_relaxed);
         sessionTested.store(1, std::memory_order_release);
         return zero;

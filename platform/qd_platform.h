@@ -60,8 +60,15 @@ QDStatus QDMutexDestroy(QDMutexHandle handle);  // frees the handle
 // ---- process and module --------------------------------------------------
 void QDModuleSetInitialized(const void* module, int initialized);
 uint32_t QDProcessGetID();
-// Writes the process's executable file name (never a path) into `buffer`.
+// The executable's file name (never a path) as narrow text into `buffer` of
+// `size` bytes. Only the calling process's `pid` is served. A name that does
+// not fit with its terminator is never cut: it fails with QD_E_MORE_DATA and
+// `buffer` empty. Any failure with size > 0 leaves `buffer` empty.
 QDStatus QDProcessGetName(uint32_t pid, char* buffer, uint32_t size);
+// The same file name in UTF-16 into `buffer` of `size` units, which first
+// holds the executable's whole path: QD_E_FAIL with `buffer` empty (size > 0)
+// when that path cannot be read or does not fit there with its terminator.
+QDStatus QDProcessGetNameW(char16_t* buffer, uint32_t size);
 // Host name into `buffer` of `capacity` characters; 0 = filled.
 QDStatus QDGetHostName(char16_t* buffer, uint32_t capacity);
 
@@ -164,7 +171,6 @@ void QDFileClose(QDFileHandle handle);
 namespace qdsys {
 void OutputDebugStringA(const char* text);
 uint32_t GetCurrentThreadId();
-uint32_t GetCurrentProcessId();
 int ProcessIdToSessionId(uint32_t pid, uint32_t* session);  // nonzero = success
 uint32_t GetWindowsDirectoryW(char16_t* buffer, uint32_t size);
 uint32_t GetModuleFileNameW(void* module, char16_t* buffer, uint32_t size);

@@ -1,6 +1,8 @@
 // Directories on Linux; errno values map to the layer's statuses.
 #include "qd_platform.h"
+#include "errno_status.h"
 #include "no_throw.h"
+#include "syscalls.h"
 #include "utf.h"
 
 #include <dirent.h>
@@ -19,7 +21,7 @@ QDStatus QDDirOpen(const char16_t* path, QDDirHandle* handle) {
     std::string narrow;
     if (!ToNarrowPath(path, narrow)) return QD_E_FAIL;
     DIR* dir = opendir(narrow.c_str());
-    if (!dir) return errno == EACCES ? QD_E_ACCESS_DENIED : QD_E_NOT_FOUND;
+    if (!dir) return StatusFromErrno(errno);
     *handle = dir;
     return QD_OK;
 }
@@ -31,12 +33,5 @@ void QDDirClose(QDDirHandle handle) {
 QDStatus QDDirCreate(const char16_t* path, uint32_t mode) {
     std::string narrow;
     if (!ToNarrowPath(path, narrow)) return QD_E_FAIL;
-    if (mkdir(narrow.c_str(), static_cast<mode_t>(mode)) == 0) return QD_OK;
-    switch (errno) {
-        case EEXIST: return QD_E_ALREADY_EXISTS;
-        case EACCES:
-        case EPERM: return QD_E_ACCESS_DENIED;
-        case ENOENT: return QD_E_NOT_FOUND;
-        default: return QD_E_FAIL;
-    }
+    return qdsyscall::Mkdir(narrow.c_str(), static_cast<mode_t>(mode)) == 0 ? QD_OK : StatusFromErrno(errno);
 }

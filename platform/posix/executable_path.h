@@ -4,6 +4,9 @@
 
 #include <cstddef>
 
+// Bytes of the longest executable path the backend reads (PATH_MAX).
+constexpr size_t kExecutablePathSize = 4096;
+
 // Writes the terminated path to `path` (`size` bytes). An executable that was
 // removed or replaced while running keeps its own name: the kernel's
 // " (deleted)" mark is dropped. False when the link cannot be read.

@@ -8,18 +8,18 @@
 
 #include "executable_path.h"
 
-QDStatus QDProcessGetName(uint32_t /*pid*/, char* buffer, uint32_t size) {
-    if (size == 0) return QD_E_FAIL;
-    // The executable's file name; a process that cannot read its own link
-    // falls back to the name it was started under.
-    char path[4096];
-    const char* name = program_invocation_short_name;
-    if (ReadExecutablePath(path, sizeof path)) {
-        const char* slash = std::strrchr(path, '/');
-        name = slash ? slash + 1 : path;
-    }
-    std::strncpy(buffer, name, size - 1);
-    buffer[size - 1] = 0;
+// The name is UTF-8. A process that cannot read its own link, or whose path
+// is not UTF-8, falls back to the name it was started under, bytes as they are.
+QDStatus QDProcessGetName(uint32_t pid, char* buffer, uint32_t size) {
+    if (!buffer || size == 0) return QD_E_FAIL;
+    buffer[0] = 0;
+    if (pid != QDProcessGetID()) return QD_E_FAIL;
+    char16_t name[kExecutablePathSize];
+    if (QDProcessGetNameW(name, kExecutablePathSize) == QD_OK)
+        return QDUnicodeToAnsi(buffer, name, size) ? QD_OK : QD_E_MORE_DATA;
+    const size_t length = std::strlen(program_invocation_short_name);
+    if (length >= size) return QD_E_MORE_DATA;
+    std::memcpy(buffer, program_invocation_short_name, length + 1);
     return QD_OK;
 }
 

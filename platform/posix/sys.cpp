@@ -44,8 +44,6 @@ void OutputDebugStringA(const char* text) {
 
 uint32_t GetCurrentThreadId() { return t_threadId != 0 ? t_threadId : ReadThreadId(); }
 
-uint32_t GetCurrentProcessId() { return static_cast<uint32_t>(getpid()); }
-
 int ProcessIdToSessionId(uint32_t /*pid*/, uint32_t* session) {
     // Session 0 is where services run: a process without a controlling terminal.
     int tty = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
@@ -64,7 +62,7 @@ uint32_t GetWindowsDirectoryW(char16_t* buffer, uint32_t size) {
 
 uint32_t GetModuleFileNameW(void* /*module*/, char16_t* buffer, uint32_t size) {
     if (size == 0) return 0;
-    char path[4096];
+    char path[kExecutablePathSize];
     if (!ReadExecutablePath(path, sizeof path)) return 0;
     if (!QDAnsiToUnicode(buffer, path, size * sizeof(char16_t))) {
         // Does not fit: like Windows, report the full buffer size (text left empty).

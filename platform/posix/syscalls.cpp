@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -24,9 +25,10 @@ struct Entry {
 };
 
 // In the order of Index.
-enum Index { kOpen, kRead, kWrite, kFsync, kRename, kCount };
+enum Index { kOpen, kRead, kWrite, kFsync, kRename, kMkdir, kCount };
 Entry table[kCount] = {
-    {"open", &SystemOpen}, {"read", &read}, {"write", &write}, {"fsync", &fsync}, {"rename", &rename},
+    {"open", &SystemOpen}, {"read", &read},     {"write", &write},
+    {"fsync", &fsync},     {"rename", &rename}, {"mkdir", &mkdir},
 };
 
 template <typename Call>
@@ -45,6 +47,8 @@ ssize_t Write(int fd, const void* bytes, size_t count) { return Current<WriteCal
 int Fsync(int fd) { return Current<FsyncCall>(kFsync)(fd); }
 
 int Rename(const char* from, const char* to) { return Current<RenameCall>(kRename)(from, to); }
+
+int Mkdir(const char* path, mode_t mode) { return Current<MkdirCall>(kMkdir)(path, mode); }
 
 Pointer SetSystemCall(const char* name, Pointer replacement) {
     for (Entry& entry : table) {

@@ -3,21 +3,16 @@
 
 uint32_t QDProcessGetID() { return GetCurrentProcessId(); }
 
-// Only the calling process is served: the name is the file name of its
-// executable, extension included, converted to the ANSI code page. It fails
-// with QD_E_MORE_DATA rather than cut the name to `size` bytes.
+// The name is converted to the ANSI code page; the path is read into a buffer
+// of MAX_PATH * 4 units.
 QDStatus QDProcessGetName(uint32_t pid, char* buffer, uint32_t size) {
-    if (!buffer || size == 0 || pid != GetCurrentProcessId())
-        return QDStatusFromWin32(ERROR_INVALID_PARAMETER);
+    if (!buffer || size == 0) return QDStatusFromWin32(ERROR_INVALID_PARAMETER);
     buffer[0] = 0;
-    wchar_t path[MAX_PATH * 4];
-    DWORD length = GetModuleFileNameW(nullptr, path, ARRAYSIZE(path));
-    if (length == 0) return QDStatusFromLastError();
-    if (length >= ARRAYSIZE(path)) return QDStatusFromWin32(ERROR_INSUFFICIENT_BUFFER);
-    const wchar_t* name = wcsrchr(path, L'\\');
-    name = name ? name + 1 : path;
-    return QDUnicodeToAnsi(buffer, reinterpret_cast<const char16_t*>(name), size) ? QD_OK
-                                                                                  : QD_E_MORE_DATA;
+    if (pid != GetCurrentProcessId()) return QDStatusFromWin32(ERROR_INVALID_PARAMETER);
+    char16_t name[MAX_PATH * 4];
+    const QDStatus status = QDProcessGetNameW(name, ARRAYSIZE(name));
+    if (status != QD_OK) return status;
+    return QDUnicodeToAnsi(buffer, name, size) ? QD_OK : QD_E_MORE_DATA;
 }
 
 void QDModuleSetInitialized(const void* /*module*/, int /*initialized*/) {

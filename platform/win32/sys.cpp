@@ -7,8 +7,6 @@ void OutputDebugStringA(const char* text) { ::OutputDebugStringA(text); }
 
 uint32_t GetCurrentThreadId() { return ::GetCurrentThreadId(); }
 
-uint32_t GetCurrentProcessId() { return ::GetCurrentProcessId(); }
-
 int ProcessIdToSessionId(uint32_t pid, uint32_t* session) {
     DWORD id = 0;
     if (!::ProcessIdToSessionId(pid, &id)) return 0;

@@ -87,7 +87,7 @@ TEST(EventlogLineFormat, NoTypeMeansNoTypeWhateverTheTarget) {
 TEST(EventlogLineFormat, AValuePastColumn85PushesTheRestRight) {
     std::u16string component(60, u'C');  // from column 28 to 88
     LineCase c{"", component, u"4", u"late", u"E     "};
-    std::u16string pid = Wide(std::to_string(qdsys::GetCurrentProcessId()));
+    std::u16string pid = Wide(std::to_string(QDProcessGetID()));
     std::u16string expected = kTimestamp + std::u16string(28 - kTimestamp.size(), u' ') + component + pid +
                               OwnExecutableName() + OwnHostName() + u"E     late\r\n";
     EXPECT_EQ(FormatFileOnly(c), Utf8(expected));
@@ -104,7 +104,7 @@ TEST(EventlogLineFormat, ColumnsCountUtf16Characters) {
                             {u"timestamp", kTimestamp},
                             {u"logTo", u"LOG_TARV"}});
     std::u16string line = Text(writer->formatEntry(entry.get()));
-    EXPECT_EQ(line.substr(44, 1), Wide(std::to_string(qdsys::GetCurrentProcessId())).substr(0, 1));
+    EXPECT_EQ(line.substr(44, 1), Wide(std::to_string(QDProcessGetID())).substr(0, 1));
     EXPECT_EQ(line.substr(85, 7), u"I     x");
 }
 

@@ -83,7 +83,7 @@ std::string ExpectedLine(const LineValues& values, const std::u16string& executa
     PadTo(line, 28);
     line += values.component;
     PadTo(line, 44);
-    line += Wide(std::to_string(pid ? pid : qdsys::GetCurrentProcessId()));
+    line += Wide(std::to_string(pid ? pid : QDProcessGetID()));
     PadTo(line, 53);
     line += executable;
     PadTo(line, 69);
@@ -129,7 +129,7 @@ std::string CopyOfTestProgram(const std::string& fileName) {
     if (made.count(fileName)) return fileName;
     std::string suffix = ProgramSuffix();
     fs::path target = TestBinDir() + fileName + suffix;
-    fs::path staging = target.string() + ".part" + std::to_string(qdsys::GetCurrentProcessId());
+    fs::path staging = target.string() + ".part" + std::to_string(QDProcessGetID());
     fs::copy_file(TestBinDir() + kTestProgram + suffix, staging, fs::copy_options::overwrite_existing);
     fs::rename(staging, target);
     made.insert(fileName);

@@ -25,7 +25,7 @@ int sessionQueryResult = 1;
 
 int CountingSessionQuery(uint32_t pid, uint32_t* session) {
     ++sessionQueries;
-    EXPECT_EQ(pid, qdsys::GetCurrentProcessId());
+    EXPECT_EQ(pid, QDProcessGetID());
     *session = sessionAnswer;
     return sessionQueryResult;
 }
@@ -144,7 +144,7 @@ TEST(EventlogTraceFailureHelper, ReportAtTheGate) {
     if (!InHelperRun()) GTEST_SKIP() << "helper of TwentyProcessesWriteOneHeaderAndWholeLines";
     std::string gate = std::getenv(kGateVariable);
     ResetTraceFailureSessionCache(SessionZeroQuery);
-    std::string pid = std::to_string(qdsys::GetCurrentProcessId());
+    std::string pid = std::to_string(QDProcessGetID());
     WriteWholeFile(gate + QD_PATH_SEPARATOR + "ready-" + pid, pid);
     auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!fs::exists(gate + QD_PATH_SEPARATOR + "go")) {

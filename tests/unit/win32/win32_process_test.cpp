@@ -1,4 +1,4 @@
-// Process name and host name on Windows.
+// The host name on Windows (the process name: process_name_test.cpp).
 #include "qd_platform.h"
 
 #include <windows.h>
@@ -6,19 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-
-TEST(Win32Process, NameIsTheExecutableFileName) {
-    char name[260];
-    ASSERT_EQ(QDProcessGetName(QDProcessGetID(), name, sizeof name), QD_OK);
-    EXPECT_STREQ(name, "zururedu_tests.exe");
-}
-
-TEST(Win32Process, NameThatDoesNotFitOrAnotherProcessFails) {
-    char name[18];  // one byte short of "zururedu_tests.exe"
-    EXPECT_EQ(QDProcessGetName(QDProcessGetID(), name, sizeof name), QD_E_MORE_DATA);
-    EXPECT_STREQ(name, "");
-    EXPECT_NE(QDProcessGetName(QDProcessGetID() + 4, name, sizeof name), QD_OK);
-}
 
 TEST(Win32Process, HostNameIsTheComputerName) {
     wchar_t expected[MAX_COMPUTERNAME_LENGTH + 1];
