@@ -111,11 +111,10 @@ QDStatus ScriptedClock(QDLocalTime* t) {
 }
 uint32_t ScriptedThreadId() { return g_scriptedThreadId; }
 
-// The trace path keeps a thread's time-to-the-second and ids pieces: over
-// clock readings in runs within a second, new seconds, jumps to any field
-// values, and changing process and thread ids, it gives exactly the header
-// the whole formatting gives.
-TEST(TraceHeaderDifferential, KeptPiecesGiveTheWholeHeader) {
+// The trace path's header follows every clock reading and id: over readings
+// in runs within a second, new seconds, jumps to any field values, and
+// changing process and thread ids, it is exactly the header the reference gives.
+TEST(TraceHeaderDifferential, NowFollowsEveryClockReadingAndId) {
     const uint32_t savedPid = DConfig.pid;
     SetTraceHeaderSources(&ScriptedClock, &ScriptedThreadId);
     FieldValues values(20261222);
