@@ -1,10 +1,20 @@
 #include "trace/line_header.h"
 
 #include <cstring>
+#include <limits>
 
 #include "trace/dconfig.h"
 
 namespace {
+// The digits of `value` in decimal.
+constexpr unsigned DecimalDigits(uint64_t value) { return value < 10 ? 1 : 1 + DecimalDigits(value / 10); }
+constexpr unsigned kTimeFieldDigits = DecimalDigits(std::numeric_limits<decltype(QDLocalTime::year)>::max());
+constexpr unsigned kIdDigits = DecimalDigits(std::numeric_limits<uint32_t>::max());
+// Seven time fields, two ids, the module column and the format's separators.
+static_assert(kMaxTraceHeaderLength ==
+                  7 * kTimeFieldDigits + 2 * kIdDigits + kTraceModuleWidth + sizeof "// ::. [,] - " - 1,
+              "kWidestTraceHeader is the widest header the field types give");
+
 const char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -12,10 +22,11 @@ const char kDigitPairs[] =
 
 constexpr uint32_t kPowersOfTen[] = {1,      10,      100,      1000,      10000,
                                      100000, 1000000, 10000000, 100000000, 1000000000};
+static_assert(sizeof kPowersOfTen / sizeof kPowersOfTen[0] == kIdDigits, "one power per digit of an id");
 
 unsigned DigitCount(uint32_t value) {
     unsigned count = 1;
-    while (count < 10 && value >= kPowersOfTen[count]) ++count;
+    while (count < kIdDigits && value >= kPowersOfTen[count]) ++count;
     return count;
 }
 
@@ -41,7 +52,7 @@ char* PutWideDecimal(char* out, uint32_t value) {
 // value keeps all its digits (printf's "%0<Width>u"). Returns the end.
 template <unsigned Width>
 char* PutDecimal(char* out, uint32_t value) {
-    static_assert(Width < sizeof kPowersOfTen / sizeof kPowersOfTen[0], "width");
+    static_assert(Width < kIdDigits, "width");
     if (value >= kPowersOfTen[Width]) return PutWideDecimal(out, value);
     char* p = out + Width;
     for (unsigned left = Width; left >= 2; left -= 2) {
@@ -58,7 +69,7 @@ char* PutChar(char* out, char c) {
     return out + 1;
 }
 
-// The module left-aligned in 14 columns: cut after 14, padded with blanks.
+// The module left-aligned in its column: cut to the width, padded with blanks.
 char* PutModule(char* out, const char* module) {
     size_t i = 0;
     for (; i < kTraceModuleWidth && module[i] != 0; ++i) out[i] = module[i];

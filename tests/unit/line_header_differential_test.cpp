@@ -101,6 +101,7 @@ TEST(TraceHeaderDifferential, WidestFieldsFillTheBoundExactly) {
     const std::string header = Formatted(widest, 4294967295u, 4294967295u, "ABCDEFGHIJKLMNOPQRST");
     EXPECT_EQ(header, Reference(widest, 4294967295u, 4294967295u, "ABCDEFGHIJKLMNOPQRST"));
     EXPECT_EQ(header.size(), kMaxTraceHeaderLength);
+    EXPECT_EQ(Reference(widest, 4294967295u, 4294967295u, "MODULE_COLUMN_"), kWidestTraceHeader);
 }
 
 QDLocalTime g_scriptedTime;
