@@ -12,14 +12,6 @@ constexpr uint32_t kLogDirectorySize = 280;
 constexpr int kComponentWidth = 10;
 constexpr int kWriterBufferSize = 2048;
 
-// The byte order mark, the column header and the rule line under it.
-const char kLogFileHeader[] =
-    "\xEF\xBB\xBF"
-    "Date & Time                 Component       Process  Process Name    Computer Name   Type  Message\r\n"
-    "--------------------------- --------------- -------- --------------- --------------- ----- "
-    "-------------------------------------------------------------------------\r\n";
-static_assert(sizeof kLogFileHeader - 1 == 269, "the header is 269 bytes");
-
 qd::String LogFilePath(const char16_t* fileName) {
     qd::String path;
     GetEventLogDirectory(path.getBuffer(kLogDirectorySize), kLogDirectorySize);
