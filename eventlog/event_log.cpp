@@ -4,20 +4,20 @@
 
 #include "eventlog/log_directory.h"
 #include "eventlog/tarv_log_writer.h"
+#include "settings/event_log_directory.h"
 #include "qd_platform.h"
 
 namespace {
 
-constexpr uint32_t kLogDirectorySize = 280;
 constexpr int kComponentWidth = 10;
 constexpr int kWriterBufferSize = 2048;
 
 qd::String LogFilePath(const char16_t* fileName) {
     qd::String path;
-    GetEventLogDirectory(path.getBuffer(kLogDirectorySize), kLogDirectorySize);
+    GetEventLogDirectory(path.getBuffer(kEventLogDirectorySize), kEventLogDirectorySize);
     path.releaseBuffer();
     path.replace(-1, 0, QD_PATH_SEPARATOR_W, 1);
-    path += fileName ? fileName : u"vesk.log";
+    path += fileName ? fileName : kEventLogFileName;
     return path;
 }
 

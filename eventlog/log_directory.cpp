@@ -3,64 +3,27 @@
 #include <new>
 #include <vector>
 
-#include "eventlog/install_info.h"
-#include "qd_platform.h"
+#include "platform/qd_platform.h"
+#include "settings/event_log_directory.h"
 
 namespace {
-
-const char16_t kEventLogKey[] = u"SOFTWARE\\Kolvane\\Vesk\\Event Log";
-const char16_t kEventLogValue[] = u"EventLogDirectory";
-const char16_t kLogsLevel[] = {QD_PATH_SEPARATOR_W, u'l', u'o', u'g', u's', 0};
-constexpr uint32_t kLogsLevelLength = 5;
-constexpr uint32_t kInstallKinds = 10;  // Client, Workgroup, Server
 constexpr uint32_t kDirectoryMode = 0770;
 
 bool CountsAsCreated(QDStatus status) {
     return status == QD_OK || status == QD_E_ALREADY_EXISTS || status == QD_E_ACCESS_DENIED;
 }
-
-// The configured directory. The read's byte budget leaves room for the
-// "/logs" that a derived path gets; a read only counts when it ends in its
-// terminator inside that budget.
-bool ReadConfiguredDirectory(char16_t* buffer, uint32_t size) {
-    uint32_t budget = size - (kLogsLevelLength + 1);
-    uint32_t length = budget;
-    uint32_t type = 0;
-    if (QDRegistryGetValue(QD_ROOT_MACHINE, kEventLogKey, kEventLogValue, &type, buffer, &length) != QD_OK)
-        return false;
-    uint32_t characters = length / sizeof(char16_t);
-    return characters >= 1 && length <= budget && buffer[characters - 1] == 0;
-}
-
-// <InstallData or InstallDir>/logs. The lookups take `size` as a byte count:
-// they leave at most size / 2 - 1 characters, so the level always fits.
-bool DeriveFromInstallInfo(char16_t* buffer, uint32_t size) {
-    uint32_t length = size;
-    if (GetInstallData(&length, buffer, kInstallKinds) != 0 &&
-        GetInstallDir(&length, buffer, kInstallKinds) != 0)
-        return false;
-    QDStrCatW(buffer, kLogsLevel);
-    return true;
-}
-
-void UseWindowsDirectory(char16_t* buffer, uint32_t size) {
-    uint32_t length = qdsys::GetWindowsDirectoryW(buffer, size);
-    if (length == 0 || length >= size) QDStrCpyW(buffer, u"C:");
-}
-
 }  // namespace
 
 uint32_t GetEventLogDirectory(char16_t* buffer, uint32_t size) {
-    // Room for "C:" or a derived path with its level; the caller's 280 is plenty.
-    if (size <= 2 * (kLogsLevelLength + 1)) {
+    if (size < MinEventLogDirectorySize()) {
         if (size > 0) buffer[0] = 0;
         return QD_E_FAIL;
     }
-    if (!ReadConfiguredDirectory(buffer, size)) {
-        if (!DeriveFromInstallInfo(buffer, size)) UseWindowsDirectory(buffer, size);
+    InstallValueOrigin origin;
+    if (FindEventLogDirectory(buffer, size, &origin) != EventLogDirectorySource::kConfigured) {
         uint32_t bytes = static_cast<uint32_t>(2 * QDStrLenW(buffer));
-        QDStatus written =
-            QDRegistrySetValue(QD_ROOT_MACHINE, kEventLogKey, kEventLogValue, QD_REG_STRING, buffer, bytes);
+        QDStatus written = QDRegistrySetValue(QD_ROOT_MACHINE, kEventLogRegistryKey, kEventLogDirectoryValue,
+                                              QD_REG_STRING, buffer, bytes);
         if (written != QD_OK) return written;
     }
     CreateDirectoryPath(buffer);

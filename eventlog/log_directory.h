@@ -5,12 +5,11 @@
 
 #include <cstdint>
 
-// Fills `buffer` (`size` characters) with the log directory, null-terminated
-// and without a trailing separator: the registry value EventLogDirectory as
-// read, or else <InstallData or InstallDir>/logs, or else the Windows
-// directory (or "C:"), which is then written to the registry. Creates the
-// directory. 0, or the failed registry write's status (directory not created);
-// QD_E_FAIL with the buffer emptied when `size` is under 13 characters.
+// Fills `buffer` (`size` characters) with the log directory that
+// FindEventLogDirectory finds; one it did not read from EventLogDirectory is
+// then written there. Creates the directory. 0, or the failed registry
+// write's status (directory not created); QD_E_FAIL with the buffer emptied
+// when `size` is under MinEventLogDirectorySize().
 uint32_t GetEventLogDirectory(char16_t* buffer, uint32_t size);
 
 // Creates `path` with its missing parents (mode 0770). 0 when it exists or was

@@ -3,8 +3,10 @@
 
 #include "platform/qd_platform.h"
 #include "trace/dconfig.h"
+#include "trace/settings_loader.h"
 #include "trace/line_header.h"
-#include "trace/trace_alloc.h"
+#include "settings/trace_alloc.h"
+#include "settings/trace_settings.h"
 #include "trace/trace_gates.h"
 #include "trace/trace_sink.h"
 
@@ -13,7 +15,6 @@ constexpr size_t kTitleBufferSize = 200;   // the title line, at most 199 charac
 constexpr size_t kBytesPerRow = 16;
 constexpr size_t kHexColumnWidth = 50;     // "xx xx xx xx xx xx xx xx - xx ... xx "
 constexpr size_t kDashPosition = 24;
-constexpr uint32_t kMaxDumpBytes = 65520;  // 4,095 rows: a dump never shows more
 const char kHexDigits[] = "0123456789abcdef";
 const char kRowMiddle[] = " | ";
 
@@ -49,8 +50,7 @@ extern "C" int debug_dump_buffer(const char* module, uint32_t level, const char*
     if (data == nullptr || length == 0 || !TraceGatesPass(module, level)) return 0;
 
     const uint32_t buflen = __atomic_load_n(&DConfig.buflen, __ATOMIC_RELAXED);
-    uint32_t count = length < buflen ? length : buflen;
-    if (count > kMaxDumpBytes) count = kMaxDumpBytes;
+    const uint32_t count = DumpBytesShown(length, buflen);
 
     // One header for every line of the dump; it grows with long ids, never cut.
     char header[kMaxTraceHeaderLength + 1];

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/qd_platform.h"
+#include "settings/trace_settings.h"
 #include "trace/trace_sink.h"
 
 static_assert(sizeof(DConfigRecord) == 536, "DConfig size is interface");
@@ -72,7 +73,7 @@ uint32_t ResetTraceConfig(bool processEnding) {
     SetTraceLevel(0);
     __atomic_store_n(&DConfig.buflen, kDefaultBufferLength, __ATOMIC_RELAXED);
     __atomic_store_n(&DConfig.pid, 0u, __ATOMIC_RELAXED);
-    StoreGateText(DConfig.modules, "all");
+    StoreGateText(DConfig.modules, kModulesSetting.defaultText);
     __atomic_store_n(&DConfig.toDebugger, 0, __ATOMIC_RELAXED);
     DConfig.append = 1;
     __atomic_store_n(&DConfig.traceFile[0], 0, __ATOMIC_RELAXED);

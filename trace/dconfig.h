@@ -8,8 +8,6 @@
 #include "zururedu.h"
 
 constexpr uint32_t kLevelNotLoaded = 123;  // `level` before the settings are read
-constexpr uint32_t kDefaultBufferLength = 32;
-
 
 // `state` and `level` are read without the trace mutex by every trace call;
 // these accessors make those single-word reads and writes atomic.
@@ -32,9 +30,6 @@ uint32_t CreateTraceMutex();
 // -1 when there was no mutex. With `processEnding` (Windows: the system has
 // ended the other threads) nothing is waited for.
 uint32_t ResetTraceConfig(bool processEnding = false);
-
-// Reads the settings once per process (under the trace mutex).
-void LoadTraceConfig();
 
 // Counts the calling thread, for its lifetime, as one that may take the trace
 // mutex to load the settings, so that unload does not destroy the mutex under

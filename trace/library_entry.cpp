@@ -25,13 +25,17 @@ void TraceForkPrepare() { QDMutexAcquire(DConfig.mutex); }
 
 void TraceForkParent() { QDMutexRelease(DConfig.mutex); }
 
-void TraceForkChild() {
-    TraceSinkForgetInForkChild();
-    ForgetTraceLoaders();
+void ResetTraceRecordToNotLoaded() {
     const QDMutexHandle mutex = DConfig.mutex;
     std::memset(&DConfig, 0, sizeof DConfig);
     DConfig.level = kLevelNotLoaded;
     DConfig.mutex = mutex;
     SetTraceState(ZURUREDU_STATE_NOT_LOADED);
-    QDMutexRelease(mutex);
+}
+
+void TraceForkChild() {
+    TraceSinkForgetInForkChild();
+    ForgetTraceLoaders();
+    ResetTraceRecordToNotLoaded();
+    QDMutexRelease(DConfig.mutex);
 }

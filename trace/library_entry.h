@@ -18,5 +18,9 @@ void TraceForkParent();
 // buffered lines, then resets the record so that the child loads its
 // settings and opens a trace file of its own.
 void TraceForkChild();
+// The child's reset of DConfig: as a fresh process has it (settings not
+// loaded), the trace mutex kept. REQUIRES: no trace file open, no other
+// thread using the record.
+void ResetTraceRecordToNotLoaded();
 
 #endif  // ZURUREDU_LIBRARY_ENTRY_H

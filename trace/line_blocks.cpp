@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "platform/qd_platform.h"
-#include "trace/trace_alloc.h"
+#include "settings/trace_alloc.h"
 
 namespace {
 constexpr uint32_t kChunks = kTraceBlockSize / kTraceChunkSize;

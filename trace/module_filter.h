@@ -3,7 +3,7 @@
 #define ZURUREDU_MODULE_FILTER_H
 
 #include "trace/dconfig.h"
-#include "trace/setting_text.h"
+#include "settings/setting_text.h"
 
 // Splits DConfig.modules at runs of " ,\t\n". True when the first entry starts
 // with '*' or is "all" (any case), or when an entry equals `module` ignoring

@@ -3,46 +3,27 @@
 
 #include <cstring>
 
-#include "eventlog/install_info.h"
 #include "eventlog/trace_failure.h"
 #include "platform/qd_platform.h"
+#include "settings/registry_strings.h"
+#include "settings/setting_text.h"
+#include "settings/trace_directory.h"
+#include "settings/trace_settings.h"
 #include "trace/dconfig.h"
-#include "trace/registry_strings.h"
-#include "trace/setting_text.h"
 #include "trace/trace_file.h"
-
-const char kTraceSettingsKey[] = "Software\\Kolvane\\Vesk\\Quellarin\\Diagnostics";
 
 namespace {
 
 const char kKeyFailure[] =
-    "zururedu trace file registry entry Software\\Kolvane\\Vesk\\Quellarin\\Diagnostics could "
-    "not be opened or set";
+    "zururedu trace file registry entry " ZURUREDU_TRACE_SETTINGS_KEY " could not be opened or set";
 const char kNoDirectory[] =
-    "zururedu trace file registry entry "
-    "Software\\Kolvane\\Vesk\\Quellarin\\Diagnostics\\Trace Directory not set";
+    "zururedu trace file registry entry " ZURUREDU_TRACE_SETTINGS_KEY "\\Trace Directory not set";
 
-struct Setting {
-    const char* name;
-    const char* defaultText;  // written back when the value is missing; null: none
-};
-const Setting kToDebugger = {"Trace with OutputDebugString", "no"};
-const Setting kLevel = {"Trace Level", "none"};
-const Setting kModules = {"Trace Modules", "all"};
-const Setting kAppend = {"Trace Append", "yes"};
-const Setting kDirectory = {"Trace Directory", nullptr};
-const Setting kBufferLength = {"Trace Buffer Length", "32"};
-
-const char* SkipBlanks(const char* text) {
-    while (*text == ' ' || *text == '\t') ++text;
-    return text;
-}
-
-// Reads one setting into `text` (256 bytes) and returns its value without
-// leading blanks, or null when it is missing (its default is then written back).
-const char* ReadSetting(const RegKeyRef* key, const Setting& setting, char (&text)[256]) {
-    uint32_t capacity = kSettingReadCapacity;
-    if (RegReadString(key, setting.name, text, &capacity) == 0) return SkipBlanks(text);
+// Reads one setting into `text` and returns its value without leading
+// blanks, or null when it is missing (its default is then written back).
+const char* ReadSetting(const RegKeyRef* key, const TraceSettingSpec& setting, char (&text)[kSettingTextSize]) {
+    const char* value = nullptr;
+    if (ReadTraceSetting(key, setting, text, &value) == 0) return value;
     if (setting.defaultText) {
         RegWriteString(key, setting.name, setting.defaultText,
                        static_cast<uint32_t>(std::strlen(setting.defaultText)));
@@ -50,69 +31,43 @@ const char* ReadSetting(const RegKeyRef* key, const Setting& setting, char (&tex
     return nullptr;
 }
 
-void AppendSeparator(char* path) {
-    size_t n = std::strlen(path);
-    path[n] = QD_PATH_SEPARATOR;
-    path[n + 1] = 0;
-}
-
-// Trace directory from the installation data: "<InstallData>/logs/".
-void DeriveTraceDirectory(const RegKeyRef* key, char (&text)[256]) {
-    DConfig.traceFile[0] = 0;
-    char16_t* wide = reinterpret_cast<char16_t*>(text);
-    uint32_t length = kSettingReadCapacity;
-    if (GetInstallData(&length, wide, 10) != 0) return;
-    // A narrow form longer than the directory limit gives no directory rather
-    // than a path that would not hold the file name.
-    char directory[256];
-    if (!QDUnicodeToAnsi(directory, wide, sizeof directory)) return;
-    const char logs[] = {QD_PATH_SEPARATOR, 'l', 'o', 'g', 's', QD_PATH_SEPARATOR, 0};
-    if (std::strlen(directory) + std::strlen(logs) > kMaxTraceDirectoryLength) return;
-    std::strcpy(DConfig.traceFile, directory);
-    std::strcat(DConfig.traceFile, logs);
-    RegWriteString(key, kDirectory.name, DConfig.traceFile,
-                   static_cast<uint32_t>(std::strlen(DConfig.traceFile)));
-}
-
-void ReadTraceDirectory(const RegKeyRef* key, char (&text)[256]) {
-    const char* value = ReadSetting(key, kDirectory, text);
-    if (!value) return DeriveTraceDirectory(key, text);
-    size_t length = std::strlen(value);
-    if (length == 0 || length > kMaxTraceDirectoryLength) return DeriveTraceDirectory(key, text);
-    std::strcpy(DConfig.traceFile, value);
-    if (DConfig.traceFile[length - 1] == QD_PATH_SEPARATOR) return;
-    if (length >= kMaxTraceDirectoryLength) return DeriveTraceDirectory(key, text);
-    AppendSeparator(DConfig.traceFile);
-    RegWriteString(key, kDirectory.name, DConfig.traceFile, static_cast<uint32_t>(length + 1));
+void ReadTraceDirectory(const RegKeyRef* key) {
+    TraceDirectoryResolution directory;
+    ResolveTraceDirectory(key, &directory);
+    std::strcpy(DConfig.traceFile, directory.path);
+    if (directory.writtenBack()) {
+        RegWriteString(key, kDirectorySetting.name, DConfig.traceFile,
+                       static_cast<uint32_t>(std::strlen(DConfig.traceFile)));
+    }
 }
 
 void SetStartingValues() {
-    DConfig.buflen = ParseBufferLength(kBufferLength.defaultText);
+    DConfig.buflen = kDefaultBufferLength;
     DConfig.toDebugger = 0;
     DConfig.append = 1;
     DConfig.traceFile[0] = 0;
-    std::strcpy(DConfig.modules, "all");
+    std::strcpy(DConfig.modules, kModulesSetting.defaultText);
 }
 
 void ReadSettings(const RegKeyRef* key, const char* processName) {
-    char text[256];
-    if (const char* v = ReadSetting(key, kToDebugger, text)) {
-        DConfig.toDebugger = QDStrICmpA(v, "yes") == 0 ? 1 : 0;
+    char text[kSettingTextSize];
+    if (const char* v = ReadSetting(key, kDebuggerSetting, text)) {
+        DConfig.toDebugger = DebuggerChosen(v) ? 1 : 0;
     }
     // The level goes from the not-loaded marker to its loaded value in one
     // store (0 when the value is missing), never through a smaller one: the
     // header's inline gate then never refuses a call that the loaded
     // settings would trace.
-    const char* levelText = ReadSetting(key, kLevel, text);
+    const char* levelText = ReadSetting(key, kLevelSetting, text);
     SetTraceLevel(levelText ? ParseTraceLevel(levelText) : 0);
-    if (const char* v = ReadSetting(key, kModules, text)) {
+    if (const char* v = ReadSetting(key, kModulesSetting, text)) {
         std::strncpy(DConfig.modules, v, sizeof DConfig.modules - 1);
         DConfig.modules[sizeof DConfig.modules - 1] = 0;
     }
-    if (const char* v = ReadSetting(key, kAppend, text)) {
-        if (QDStrICmpA(v, "no") == 0) DConfig.append = 0;
+    if (const char* v = ReadSetting(key, kAppendSetting, text)) {
+        if (!AppendChosen(v)) DConfig.append = 0;
     }
-    ReadTraceDirectory(key, text);
+    ReadTraceDirectory(key);
 
     if (DConfig.toDebugger) {
         DConfig.traceFile[0] = 0;  // the debugger channel; no file whatever the directory
@@ -123,7 +78,7 @@ void ReadSettings(const RegKeyRef* key, const char* processName) {
         OpenTraceFile(processName);
     }
 
-    if (const char* v = ReadSetting(key, kBufferLength, text)) DConfig.buflen = ParseBufferLength(v);
+    if (const char* v = ReadSetting(key, kBufferLengthSetting, text)) DConfig.buflen = ParseBufferLength(v);
 }
 }  // namespace
 

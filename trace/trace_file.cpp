@@ -5,11 +5,11 @@
 
 #include "eventlog/trace_failure.h"
 #include "platform/qd_platform.h"
+#include "settings/trace_settings.h"
 #include "trace/dconfig.h"
 #include "trace/trace_sink.h"
 
 namespace {
-constexpr size_t kFileNameBound = 60;     // characters of the name after the directory
 constexpr size_t kMessageBufferSize = 400;
 
 // The process name as it may appear in a file name: a separator would move
@@ -40,7 +40,7 @@ void OpenTraceFile(const char* processName) {
     FileNamePart(processName, namePart);
     size_t directoryLength = std::strlen(DConfig.traceFile);
     size_t room = sizeof DConfig.traceFile - directoryLength;  // never past the field
-    std::snprintf(DConfig.traceFile + directoryLength, room < kFileNameBound + 1 ? room : kFileNameBound + 1,
+    std::snprintf(DConfig.traceFile + directoryLength, room < kTraceFileNameBound + 1 ? room : kTraceFileNameBound + 1,
                   "%04d%02d%02d_%02d%02d%02d.%03hu_%s_%lu_COMM.TRC", t.year, t.month, t.day,
                   t.hour, t.minute, t.second, t.milliseconds, namePart,
                   static_cast<unsigned long>(DConfig.pid));

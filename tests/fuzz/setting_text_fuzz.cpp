@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "trace/setting_text.h"
+#include "settings/setting_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);  // cut at the first null

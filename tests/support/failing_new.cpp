@@ -5,24 +5,12 @@
 
 namespace {
 
-// Plain data only: it is read inside every allocation, before any other
-// initialisation could run.
-struct Countdown {
-    bool armed;
-    bool everyLater;
-    bool met;
-    int failAt;
-    int count;
-};
-thread_local Countdown countdown;
+// Constant-initialised: they are read inside every allocation, before any
+// other initialisation could run.
+thread_local bool t_armed = false;
+thread_local FailurePlan t_plan;
 
-bool ThisAllocationFails() {
-    if (!countdown.armed) return false;
-    const int n = ++countdown.count;
-    const bool fails = n == countdown.failAt || (countdown.everyLater && n > countdown.failAt);
-    countdown.met = countdown.met || fails;
-    return fails;
-}
+bool ThisAllocationFails() { return t_armed && t_plan.NextCallFails(); }
 
 void* Allocate(std::size_t size) {
     if (ThisAllocationFails()) return nullptr;
@@ -35,13 +23,24 @@ void* AllocateOrThrow(std::size_t size) {
     return block;
 }
 
+class FailingOperatorNew final : public FailingCalls {
+public:
+    const char* Name() const override { return "allocation"; }
+    void Arm(const FailurePlan& plan) override {
+        t_plan = plan;
+        t_armed = true;
+    }
+    bool Disarm() override {
+        t_armed = false;
+        return t_plan.met;
+    }
+};
+
 }  // namespace
 
-void ArmFailingNew(int failAt, bool everyLater) { countdown = Countdown{true, everyLater, false, failAt, 0}; }
-
-bool DisarmFailingNew() {
-    countdown.armed = false;
-    return countdown.met;
+FailingCalls& FailingNew() {
+    static FailingOperatorNew calls;
+    return calls;
 }
 
 void* operator new(std::size_t size) { return AllocateOrThrow(size); }

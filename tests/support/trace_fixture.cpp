@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "trace/dconfig.h"
+#include "trace/library_entry.h"
 #include "trace/line_header.h"
 #include "trace/trace_sink.h"
 #include "trace_lines.h"
@@ -29,8 +30,6 @@ std::string FixedHeader(const char* module, uint32_t pid, uint32_t tid) {
 }
 
 void TraceFixture::SetUp() {
-    saved_ = DConfig;
-    if (DConfig.mutex == QD_NO_MUTEX) CreateTraceMutex();
     g_threadId = kFixedThreadId;
     SetTraceHeaderSources(&FixedClock, &FixedThreadId);
     DConfig.level = 99;
@@ -47,9 +46,6 @@ void TraceFixture::SetUp() {
 void TraceFixture::TearDown() {
     file_.reset();
     SetTraceHeaderSources(nullptr, nullptr);
-    QDMutexHandle mutex = DConfig.mutex;
-    DConfig = saved_;
-    DConfig.mutex = mutex;
 }
 
 CapturedTraceFile::CapturedTraceFile() {
@@ -82,9 +78,5 @@ std::string CapturedTraceFile::Take() {
 
 void ResetToNotLoaded() {
     TraceSinkClose(false);
-    QDMutexHandle mutex = DConfig.mutex;
-    std::memset(&DConfig, 0, sizeof DConfig);
-    DConfig.level = kLevelNotLoaded;
-    DConfig.state = ZURUREDU_STATE_NOT_LOADED;
-    DConfig.mutex = mutex;
+    ResetTraceRecordToNotLoaded();
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/qd_platform.h"
+#include "saved_dconfig.h"
 #include "test_env.h"
 #include "zururedu.h"
 
@@ -21,7 +22,8 @@ std::string FixedHeader(const char* module, uint32_t pid = kFixedPid, uint32_t t
 void SetFixedThreadId(uint32_t tid);
 
 // DConfig as a fresh process has it (settings not loaded), keeping the trace
-// mutex; closes a trace file left open by an earlier load.
+// mutex: the library's reset of a fork child, after closing a trace file an
+// earlier load left open (its lines written, unlike in the child).
 void ResetToNotLoaded();
 
 // A scratch file handed to the trace sink as the trace file, read back as the
@@ -49,7 +51,7 @@ protected:
     std::string Captured() { return file_->Take(); }
 
 private:
-    DConfigRecord saved_;
+    SavedDConfig saved_;
     std::unique_ptr<CapturedTraceFile> file_;
 };
 

@@ -7,7 +7,7 @@
 
 #include "c_library_format.h"
 #include "trace/dconfig.h"
-#include "trace/trace_alloc.h"
+#include "settings/trace_alloc.h"
 #include "trace_fixture.h"
 
 namespace {

@@ -125,6 +125,8 @@ TEST_F(CliConfig, EachSettingShowsItsValueAndMeaning) {
         {"Trace Append", "false", "\"false\", set", "a trace file of the same name is continued"},
         {"Trace Buffer Length", "  64", "\"64\", set", "a dump shows at most 64 bytes"},
         {"Trace Buffer Length", "lots", "\"lots\", set", "a dump shows at most 0 bytes"},
+        // A dump never shows more than 4,095 rows of 16 bytes.
+        {"Trace Buffer Length", "70000", "\"70000\", set", "a dump shows at most 65520 bytes"},
         {"Trace Level", tooLong.c_str(), "\"none\", default, unreadable 0x800700EA (too long), "
                                                         "the default is written over it",
          "none (0): nothing is traced"},

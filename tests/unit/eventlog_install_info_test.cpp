@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "eventlog/install_info.h"
+#include "settings/install_info.h"
 #include "eventlog_test_helpers.h"
 #include "registry_sandbox.h"
 

@@ -15,7 +15,7 @@
 
 #include "platform/qd_platform.h"
 #include "trace/line_blocks.h"
-#include "trace/trace_alloc.h"
+#include "settings/trace_alloc.h"
 #include "trace_lines.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "saved_dconfig.h"
 #include "trace/dconfig.h"
 #include "trace/line_header.h"
 
@@ -116,7 +117,7 @@ uint32_t ScriptedThreadId() { return g_scriptedThreadId; }
 // in runs within a second, new seconds, jumps to any field values, and
 // changing process and thread ids, it is exactly the header the reference gives.
 TEST(TraceHeaderDifferential, NowFollowsEveryClockReadingAndId) {
-    const uint32_t savedPid = DConfig.pid;
+    const SavedDConfig saved;
     SetTraceHeaderSources(&ScriptedClock, &ScriptedThreadId);
     FieldValues values(20261222);
     QDLocalTime t = {2026, 12, 2, 22, 18, 57, 32, 0};
@@ -139,7 +140,6 @@ TEST(TraceHeaderDifferential, NowFollowsEveryClockReadingAndId) {
         ASSERT_EQ(std::string(now, n), Reference(t, DConfig.pid, g_scriptedThreadId, module)) << "case " << i;
     }
     SetTraceHeaderSources(nullptr, nullptr);
-    DConfig.pid = savedPid;
 }
 
 }  // namespace

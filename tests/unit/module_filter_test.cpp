@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "module_list_oracle.h"
+#include "saved_dconfig.h"
 #include "trace/dconfig.h"
 #include "trace/module_filter.h"
-#include "trace/setting_text.h"
+#include "settings/setting_text.h"
 
 namespace {
 
@@ -84,32 +85,21 @@ TEST(ModuleFilter, AgreesWithTheRuleOnRandomLists) {
 }
 
 TEST(ModuleFilter, ReadsDConfigAndLeavesItUnchanged) {
-    char saved[sizeof DConfig.modules];
-    std::memcpy(saved, DConfig.modules, sizeof saved);
+    const SavedDConfig saved;
     std::strcpy(DConfig.modules, "NET, DB,AUTH");
     for (int call = 0; call < 3; ++call) {
         EXPECT_TRUE(TraceModulePasses("auth"));
         EXPECT_FALSE(TraceModulePasses("UI"));
     }
     EXPECT_STREQ(DConfig.modules, "NET, DB,AUTH");
-    std::memcpy(DConfig.modules, saved, sizeof saved);
 }
 
-// Keeps DConfig.modules as it was before the test.
-class SavedModuleList {
-public:
-    SavedModuleList() { std::memcpy(saved_, DConfig.modules, sizeof saved_); }
-    ~SavedModuleList() { std::memcpy(DConfig.modules, saved_, sizeof saved_); }
-
-private:
-    char saved_[sizeof DConfig.modules];
-};
-
-// Rewrites after which an answer kept from the old list would be wrong: a
-// wildcard that is gone, a first byte that no entry began with before, a
-// change past the first words, a shorter list written over a longer one.
+// The first calls after a rewrite answer for the new list where calls on the
+// old one answered otherwise: a wildcard that is gone, a first byte that no
+// entry began with before, a change past the first words, a shorter list
+// written over a longer one.
 TEST(ModuleFilter, TheCallAfterARewriteAnswersForTheNewList) {
-    SavedModuleList saved;
+    const SavedDConfig saved;
     const std::string longList = "AA, BB, CC, DD, EE, FF, GG, HH, II, JJ, KK, LL, MM, OO, PP, QQ, RR, YY";
     struct Case {
         const char* name;
@@ -143,7 +133,7 @@ TEST(ModuleFilter, TheCallAfterARewriteAnswersForTheNewList) {
 // round, every thread meets the new list at the same moment, and all answers
 // are those of the round's list.
 TEST(ModuleFilter, ThreadsCallingThroughRewritesAnswerForEachNewList) {
-    SavedModuleList saved;
+    const SavedDConfig saved;
     const char* const lists[] = {"all", "HOST, NETWORK, SQL", "*", "UI", "network", "", "SQL,\tNETWORK  HOST"};
     const char* const names[] = {"NETWORK", "host", "UI", "SQL", "net", "", nullptr, "x"};
     constexpr int kThreads = 8;
@@ -180,8 +170,7 @@ TEST(ModuleFilter, ThreadsCallingThroughRewritesAnswerForEachNewList) {
 // shorter text over a longer one, bytes after the terminator), and the filter
 // must follow every change.
 TEST(ModuleFilter, FollowsEveryRewriteOfTheList) {
-    char saved[sizeof DConfig.modules];
-    std::memcpy(saved, DConfig.modules, sizeof saved);
+    const SavedDConfig saved;
     std::mt19937 random(20261223);
     const char alphabet[] = "aAbBnN*l, \t\n\r";
     auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
@@ -208,14 +197,12 @@ TEST(ModuleFilter, FollowsEveryRewriteOfTheList) {
         ASSERT_EQ(TraceModulePasses(module), OracleModuleListAdmits(DConfig.modules, module))
             << "list [" << DConfig.modules << "] module [" << (module ? module : "(null)") << "] round " << round;
     }
-    std::memcpy(DConfig.modules, saved, sizeof saved);
 }
 
 // After each rewrite several threads start calling at once, and every
 // thread's answers are those of the new list.
-TEST(ModuleFilter, ThreadsFindingTheListChangedTogetherAnswerForTheNewList) {
-    char saved[sizeof DConfig.modules];
-    std::memcpy(saved, DConfig.modules, sizeof saved);
+TEST(ModuleFilter, ThreadsStartingTogetherAfterEachRewriteAnswerForTheNewList) {
+    const SavedDConfig saved;
     const char* const lists[] = {"NET, DB,AUTH", "all", "ui", "", "*x", "db net, UI,AUTH2,\tstorage"};
     const char* const names[] = {"NET", "db", "auth", "AUTH2", "ui", "x", "", nullptr, "Storage", "n"};
     constexpr int kThreads = 8;
@@ -235,7 +222,6 @@ TEST(ModuleFilter, ThreadsFindingTheListChangedTogetherAnswerForTheNewList) {
         for (auto& thread : threads) thread.join();
         for (int t = 0; t < kThreads; ++t) ASSERT_EQ(wrong[t], 0) << "list [" << list << "] thread " << t;
     }
-    std::memcpy(DConfig.modules, saved, sizeof saved);
 }
 
 }  // namespace

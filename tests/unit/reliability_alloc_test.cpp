@@ -13,9 +13,10 @@
 #include "platform/qd_platform.h"
 #include "registry_sandbox.h"
 #include "trace/dconfig.h"
-#include "trace/trace_alloc.h"
+#include "trace/settings_loader.h"
+#include "settings/trace_alloc.h"
 #include "failing_new.h"
-#include "failure_plan.h"
+#include "failure_loop.h"
 #include "trace_fixture.h"
 #include "trace_lines.h"
 
@@ -23,28 +24,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-FailurePlan g_plan;  // counts allocations
+FailurePlan g_plan;  // counts the trace facility's allocations
 
 void* FailingAlloc(size_t size) {
     return g_plan.NextCallFails() ? nullptr : QDMemAlloc(size);
 }
 
-// Runs `operation` with allocation N failing, for N = 1, 2, ...; `check`
-// sees whether the failure was met. Returns the number of runs.
-template <typename Operation, typename Check>
-int ForEveryFailurePoint(bool everyLater, Operation operation, Check check) {
-    for (int n = 1; n < 100; ++n) {
-        g_plan = FailurePlan{n, everyLater, 0, false};
+// The trace facility's heap blocks, through its allocation hook.
+class FailingTraceAlloc final : public FailingCalls {
+public:
+    const char* Name() const override { return "allocation"; }
+    void Arm(const FailurePlan& plan) override {
+        g_plan = plan;
         SetTraceAllocHook(&FailingAlloc);
-        operation();
-        SetTraceAllocHook(nullptr);
-        SCOPED_TRACE("allocation " + std::to_string(n) + (everyLater ? " and later" : " alone"));
-        check(g_plan.met);
-        if (!g_plan.met) return n;
     }
-    ADD_FAILURE() << "the operation never completed";
-    return 0;
-}
+    bool Disarm() override {
+        SetTraceAllocHook(nullptr);
+        return g_plan.met;
+    }
+};
+FailingTraceAlloc g_failingTraceAlloc;
 
 class ReliabilityAlloc : public ::testing::TestWithParam<bool> {};
 
@@ -74,11 +73,7 @@ TEST_P(ReliabilityAlloc, FirstLoadEndsOffOrSetUpWithAWholeFile) {
     RegistrySandbox::SetSetting("Trace Directory", dir + QD_PATH_SEPARATOR);
     if (DConfig.mutex == QD_NO_MUTEX) CreateTraceMutex();
     int runs = ForEveryFailurePoint(
-        GetParam(),
-        [] {
-            ResetToNotLoaded();
-            LoadTraceConfig();
-        },
+        g_failingTraceAlloc, GetParam(), [] { ResetToNotLoaded(); }, [] { LoadTraceConfig(); },
         [&](bool met) {
             if (met) {
                 EXPECT_EQ(DConfig.state, ZURUREDU_STATE_OFF);
@@ -109,8 +104,8 @@ TEST_P(ReliabilityAlloc, FirstLoadWithFailingOperatorNewEndsOffOrSetUp) {
     RegistrySandbox::SetSetting("Trace Directory", dir + QD_PATH_SEPARATOR);
     if (DConfig.mutex == QD_NO_MUTEX) CreateTraceMutex();
     bool escaped = false;
-    ForEveryFailingNew(
-        GetParam(),
+    ForEveryFailurePoint(
+        FailingNew(), GetParam(),
         [] {
             RegistrySandbox::Remove(4, kSettingsKey, "Trace Buffer Length");
             ResetToNotLoaded();
@@ -151,7 +146,8 @@ TEST_P(ReliabilityAllocDump, DumpIsWholeOrDropped) {
         whole = Captured();
     }
     ForEveryFailurePoint(
-        GetParam(), [&] { debug_dump_buffer("MOD", ZURUREDU_LEVEL_INFO, "t", bytes, sizeof bytes, 0); },
+        g_failingTraceAlloc, GetParam(), [] {},
+        [&] { debug_dump_buffer("MOD", ZURUREDU_LEVEL_INFO, "t", bytes, sizeof bytes, 0); },
         [&](bool met) { EXPECT_EQ(Captured(), met ? "" : whole) << "a dump is written whole or not at all"; });
 }
 

@@ -58,8 +58,8 @@ std::string Expected(const std::string& written, const std::u16string& component
 
 TEST_P(ReliabilityEventlogAlloc, OpenWriteCloseFailsWholeOrNotAtAll) {
     EventLogRoundTrip trip;
-    int runs = ForEveryFailingNew(
-        GetParam(), [&] { ResetEventLog(); }, [&] { trip.Run(); },
+    int runs = ForEveryFailurePoint(
+        FailingNew(), GetParam(), [&] { ResetEventLog(); }, [&] { trip.Run(); },
         [&](bool met) {
             // Without memory the executable's name is read as empty, and the line goes on.
             const std::vector<std::string> expected =
@@ -75,8 +75,8 @@ TEST_P(ReliabilityEventlogAlloc, OpenWriteCloseFailsWholeOrNotAtAll) {
 TEST_P(ReliabilityEventlogAlloc, TraceFailureReportIsWholeOrAbsent) {
     uint32_t result = 0;
     bool threw = false;
-    int runs = ForEveryFailingNew(
-        GetParam(),
+    int runs = ForEveryFailurePoint(
+        FailingNew(), GetParam(),
         [&] {
             ResetEventLog();
             ResetTraceFailureSessionCache(SessionZeroQuery);

@@ -12,8 +12,10 @@
 #include "eventlog_test_helpers.h"
 #include "platform/qd_platform.h"
 #include "registry_sandbox.h"
+#include "saved_dconfig.h"
 #include "trace/dconfig.h"
-#include "trace/setting_text.h"
+#include "trace/settings_loader.h"
+#include "settings/setting_text.h"
 #include "trace_fixture.h"
 
 namespace {
@@ -22,23 +24,13 @@ std::string Sep() { return std::string(1, QD_PATH_SEPARATOR); }
 
 class SettingsLoader : public ::testing::Test {
 protected:
-    void SetUp() override {
-        saved_ = DConfig;
-        if (DConfig.mutex == QD_NO_MUTEX) CreateTraceMutex();
-        ResetToNotLoaded();
-    }
-    void TearDown() override {
-        ResetToNotLoaded();
-        QDMutexHandle mutex = DConfig.mutex;
-        DConfig = saved_;
-        DConfig.mutex = mutex;
-    }
+    void SetUp() override { ResetToNotLoaded(); }
     std::string InstallData() { return sandbox_.scratch().file("data"); }
     void SetInstallData() { RegistrySandbox::Set(4, kClientInstallKey, "InstallData", InstallData()); }
     std::string DerivedDir() { return InstallData() + Sep() + "logs" + Sep(); }
 
     RegistrySandbox sandbox_;
-    DConfigRecord saved_;
+    SavedDConfig saved_;  // after the sandbox: the trace file goes before its directory
 };
 
 TEST_F(SettingsLoader, EmptyKeyWithInstallDataWritesTheSixDefaults) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/qd_platform.h"
+#include "saved_dconfig.h"
 #include "test_env.h"
 #include "trace/dconfig.h"
 #include "trace/trace_file.h"
@@ -39,7 +40,7 @@ TEST(TraceFileName, SeparatorsBecomeUnderscoresAndTheNameIsCutAfterSixty) {
         {std::string(27, 'p'), std::string(27, 'p') + "_4321_COMM.TR"},
         {std::string(45, 'p'), std::string(40, 'p')},
     };
-    const DConfigRecord saved = DConfig;
+    const SavedDConfig saved;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.processName);
         ScratchDir dir;
@@ -63,9 +64,6 @@ TEST(TraceFileName, SeparatorsBecomeUnderscoresAndTheNameIsCutAfterSixty) {
         }
         EXPECT_EQ(files, 1);
     }
-    QDMutexHandle mutex = DConfig.mutex;
-    DConfig = saved;
-    DConfig.mutex = mutex;
 }
 
 }  // namespace

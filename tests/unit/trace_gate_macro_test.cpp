@@ -5,6 +5,7 @@
 #include <string>
 
 #include "registry_sandbox.h"
+#include "saved_dconfig.h"
 #include "trace/dconfig.h"
 #include "trace_fixture.h"
 
@@ -56,8 +57,7 @@ TEST_F(TraceGateMacro, LevelArgumentIsEvaluatedOnce) {
 // marker through, and the call loads them; a level above the marker is
 // refused without loading (documented beside the macro).
 TEST(TraceGateMacroFirstCall, LoadsForLevelsUpToTheMarkerOnly) {
-    const DConfigRecord saved = DConfig;
-    if (DConfig.mutex == QD_NO_MUTEX) CreateTraceMutex();
+    const SavedDConfig saved;
     const struct {
         uint32_t level;
         bool loads;
@@ -72,9 +72,6 @@ TEST(TraceGateMacroFirstCall, LoadsForLevelsUpToTheMarkerOnly) {
         EXPECT_EQ(RegistrySandbox::GetSetting("Trace Level").has_value(), c.loads) << "the defaults written back";
         ResetToNotLoaded();
     }
-    const QDMutexHandle mutex = DConfig.mutex;
-    DConfig = saved;
-    DConfig.mutex = mutex;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "saved_dconfig.h"
 #include "trace/dconfig.h"
 #include "trace/line_header.h"
 #include "trace_fixture.h"
@@ -116,7 +117,7 @@ TEST_F(TraceLine, GatesDropTheLine) {
 }
 
 TEST(TraceLevelGate, ComparesUnsigned) {
-    const uint32_t saved = DConfig.level;
+    const SavedDConfig saved;
     struct Case {
         uint32_t configured, level;
         bool passes;
@@ -127,7 +128,6 @@ TEST(TraceLevelGate, ComparesUnsigned) {
         EXPECT_EQ(TraceLevelPasses(c.level), c.passes) << c.configured << " " << c.level;
         EXPECT_EQ(TraceEnabled(), c.configured != 0);
     }
-    DConfig.level = saved;
 }
 
 }  // namespace

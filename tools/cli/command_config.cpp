@@ -3,19 +3,21 @@
 // exits 1 when the store cannot be read.
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "platform/qd_platform.h"
+#include "settings/setting_text.h"
+#include "settings/trace_settings.h"
 #include "tools/cli/arguments.h"
 #include "tools/cli/cli_error.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/event_log_location.h"
 #include "tools/cli/platform_notes.h"
 #include "tools/cli/registry_values.h"
-#include "tools/cli/trace_directory.h"
-#include "tools/cli/trace_settings.h"
+#include "tools/cli/trace_directory_report.h"
+#include "tools/cli/setting_descriptions.h"
 #include "tools/cli/value_checks.h"
-#include "trace/setting_text.h"
 
 namespace {
 void PrintLine(const std::string& line) { std::printf("%s\n", line.c_str()); }
@@ -27,26 +29,26 @@ bool ValueIsUnusable(QDStatus status) { return status == QD_E_MORE_DATA || statu
 // What a process does about a value it cannot read: a store that cannot be
 // parsed is never written, so the default holds only in memory.
 std::string WhatHappensToUnreadable(QDStatus status, const TraceSetting& setting) {
-    if (ValueIsUnusable(status)) return setting.defaultText ? ", the default is written over it" : "";
+    if (ValueIsUnusable(status)) return setting.spec.defaultText ? ", the default is written over it" : "";
     if (status == QD_E_BAD_FORMAT) {
-        return setting.defaultText ? "; processes use the default and leave the store file as it is"
+        return setting.spec.defaultText ? "; processes use the default and leave the store file as it is"
                                    : "; processes leave the store file as it is";
     }
-    return setting.defaultText ? "; processes use the default" : "";
+    return setting.spec.defaultText ? "; processes use the default" : "";
 }
 
 // "Trace Level (level): "verbose", set" and the meaning under it. Returns the
 // text in force (the value read, or the default). `unreadable` is set when the
 // store itself could not be read.
 std::string PrintSetting(const TraceSetting& setting, bool& unreadable) {
-    SettingText value = ReadSettingText(setting.name);
+    SettingText value = ReadSettingText(setting.spec);
     if (!value.read() && value.status != QD_E_NOT_FOUND && !ValueIsUnusable(value.status)) unreadable = true;
-    std::string head = std::string(setting.name) + " (" + setting.alias + "): ";
-    std::string inForce = value.read() ? value.text : setting.defaultText ? setting.defaultText : "";
+    std::string head = std::string(setting.spec.name) + " (" + setting.alias + "): ";
+    std::string inForce = value.read() ? value.text : setting.spec.defaultText ? setting.spec.defaultText : "";
     if (value.read()) {
         head += "\"" + value.text + "\", set";
     } else {
-        if (setting.defaultText) head += "\"" + inForce + "\", default, ";
+        if (setting.spec.defaultText) head += "\"" + inForce + "\", default, ";
         head += value.status == QD_E_NOT_FOUND
                     ? std::string("not set")
                     : "unreadable " + DescribeStatus(value.status) + WhatHappensToUnreadable(value.status, setting);
@@ -58,16 +60,21 @@ std::string PrintSetting(const TraceSetting& setting, bool& unreadable) {
 
 std::string LevelRange(unsigned level) { return "lines of levels 0 to " + std::to_string(level); }
 
+// The text in force of each setting: the value read, or its default.
+using SettingsInForce = std::map<const TraceSettingSpec*, std::string>;
+
 // What a process started now would do with these settings.
-std::string Outcome(const std::string* inForce, const TraceDirectory& directory) {
-    bool debugger = QDStrICmpA(inForce[0].c_str(), "yes") == 0;
-    unsigned level = ParseTraceLevel(inForce[1].c_str());
+std::string Outcome(const SettingsInForce& inForce, const TraceDirectoryReport& directory) {
+    bool debugger = DebuggerChosen(inForce.at(&kDebuggerSetting).c_str());
+    unsigned level = ParseTraceLevel(inForce.at(&kLevelSetting).c_str());
     if (!debugger && directory.path.empty()) {
         return std::string("tracing is off: no trace directory (recorded in the event log by ") +
                SessionZeroProcesses() + ")";
     }
     if (level == 0) return "nothing is traced: Trace Level is none (no trace file is created)";
-    if (ModuleListEntries(inForce[2]).empty()) return "nothing is traced: Trace Modules admits no module";
+    if (ModuleListEntries(inForce.at(&kModulesSetting)).empty()) {
+        return "nothing is traced: Trace Modules admits no module";
+    }
     if (debugger) {
         return LevelRange(level) + " go to the debugger channel (" + DebuggerChannelName() + ")";
     }
@@ -87,16 +94,16 @@ int RunConfig(const Args& args) {
     Arguments arguments(args, {});
     if (!arguments.operands().empty()) throw UsageError("config takes no operands");
 
-    PrintLine("settings key:   " + RootedKeyName(QD_ROOT_MACHINE, kSettingsKeyPath));
+    PrintLine("settings key:   " + RootedKeyName(QD_ROOT_MACHINE, kTraceSettingsKey));
     PrintLine("settings store: " + MachineSettingsStore());
     PrintLine("Each process reads the settings at its first trace call and writes a missing value back.");
     PrintLine("");
-    std::string inForce[6];
+    SettingsInForce inForce;
     bool unreadable = false;
-    for (size_t i = 0; i < 6; ++i) inForce[i] = PrintSetting(kTraceSettings[i], unreadable);
+    for (const TraceSetting& setting : kTraceSettings) inForce[&setting.spec] = PrintSetting(setting, unreadable);
     PrintLine("");
 
-    TraceDirectory directory = ResolveTraceDirectory();
+    TraceDirectoryReport directory = DescribeTraceDirectory();
     EventLogLocation eventLog = FindEventLog();
     if (!directory.path.empty()) {
         PrintLine("trace files:         " + directory.path +

@@ -9,7 +9,7 @@
 #include "tools/cli/cli_error.h"
 #include "tools/cli/commands.h"
 #include "platform/qd_platform.h"
-#include "tools/cli/trace_directory.h"
+#include "tools/cli/trace_directory_report.h"
 
 namespace fs = std::filesystem;
 
@@ -55,7 +55,7 @@ std::string PrintablePath(const std::string& path) {
 int RunFiles(const Args& args) {
     Arguments arguments(args, {});
     if (!arguments.operands().empty()) throw UsageError("files takes no operands");
-    TraceDirectory directory = ResolveTraceDirectory();
+    TraceDirectoryReport directory = DescribeTraceDirectory();
     if (directory.path.empty()) throw Failure("no trace directory: " + directory.source);
 
     std::error_code error;

@@ -14,7 +14,7 @@
 #include "tools/cli/commands.h"
 #include "tools/cli/debug_channel.h"
 #include "tools/cli/debug_text_lines.h"
-#include "trace/setting_text.h"
+#include "settings/setting_text.h"
 
 namespace {
 struct Filter {

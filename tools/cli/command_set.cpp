@@ -4,19 +4,18 @@
 #include <filesystem>
 #include <optional>
 
+#include "settings/event_log_directory.h"
+#include "settings/trace_settings.h"
 #include "tools/cli/arguments.h"
 #include "tools/cli/cli_error.h"
 #include "tools/cli/commands.h"
-#include "tools/cli/event_log_location.h"
 #include "tools/cli/platform_notes.h"
 #include "tools/cli/registry_values.h"
-#include "tools/cli/trace_settings.h"
+#include "tools/cli/setting_descriptions.h"
 #include "tools/cli/value_checks.h"
 #include "tools/cli/wide_text.h"
 
 namespace {
-const char16_t kEventLogValueName[] = u"EventLogDirectory";
-
 bool NamesEventLog(const std::string& name) {
     return QDStrICmpA(name.c_str(), "eventlog") == 0 || QDStrICmpA(name.c_str(), "EventLogDirectory") == 0;
 }
@@ -30,15 +29,16 @@ int SetEventLogDirectory(const std::string& text) {
         throw Failure(std::string("EventLogDirectory not changed: the value is not ") + NarrowEncodingName() +
                       " text");
     }
-    if (wide->size() > MaxEventLogDirectoryUnits()) {
-        throw Failure("EventLogDirectory not changed: the library reads at most " +
-                      std::to_string(MaxEventLogDirectoryUnits()) + " characters of it");
+    const uint32_t longest = MaxConfiguredEventLogDirectory(kEventLogDirectorySize);
+    if (wide->size() > longest) {
+        throw Failure("EventLogDirectory not changed: the library reads at most " + std::to_string(longest) +
+                      " characters of it");
     }
     if (!std::filesystem::path(text).is_absolute()) {
         std::fprintf(stderr, "zururedu set: warning: the directory is relative: each process takes it from its "
                              "own working directory\n");
     }
-    QDStatus status = QDRegistrySetValue(QD_ROOT_MACHINE, kEventLogKeyPath, kEventLogValueName, QD_REG_STRING,
+    QDStatus status = QDRegistrySetValue(QD_ROOT_MACHINE, kEventLogRegistryKey, kEventLogDirectoryValue, QD_REG_STRING,
                                          wide->c_str(), static_cast<uint32_t>(wide->size() * sizeof(char16_t)));
     if (status != QD_OK) throw Failure("cannot write EventLogDirectory: " + DescribeStatus(status));
     std::printf("EventLogDirectory = \"%s\"\n", text.c_str());
@@ -46,7 +46,7 @@ int SetEventLogDirectory(const std::string& text) {
 }
 
 int UnsetEventLogDirectory() {
-    QDStatus status = QDRegistryDeleteValue(QD_ROOT_MACHINE, kEventLogKeyPath, kEventLogValueName);
+    QDStatus status = QDRegistryDeleteValue(QD_ROOT_MACHINE, kEventLogRegistryKey, kEventLogDirectoryValue);
     if (status != QD_OK) throw Failure("cannot write EventLogDirectory: " + DescribeStatus(status));
     std::printf("EventLogDirectory removed: the next event derives it from the installation data\n");
     return 0;
@@ -63,7 +63,7 @@ const TraceSetting& SettingNamed(const std::string& name) {
 
 void CheckWritten(QDStatus status, const TraceSetting& setting) {
     if (status != QD_OK) {
-        throw Failure(std::string("cannot write ") + setting.name + ": " + DescribeStatus(status));
+        throw Failure(std::string("cannot write ") + setting.spec.name + ": " + DescribeStatus(status));
     }
 }
 }  // namespace
@@ -76,19 +76,20 @@ int RunSet(const Args& args) {
     const TraceSetting& setting = SettingNamed(operands[0]);
 
     ValueCheck check = setting.check(operands[1]);
-    if (!check.accepted) throw Failure(std::string(setting.name) + " not changed: " + check.message);
+    if (!check.accepted) throw Failure(std::string(setting.spec.name) + " not changed: " + check.message);
     if (!ToWide(check.stored)) {
-        throw Failure(std::string(setting.name) + " not changed: the value is not " + NarrowEncodingName() +
+        throw Failure(std::string(setting.spec.name) + " not changed: the value is not " + NarrowEncodingName() +
                       " text");
     }
     if (!SettingTextFits(check.stored)) {
-        throw Failure(std::string(setting.name) +
-                      " not changed: the library reads at most 126 characters of a value,"
-                      " and at most 255 bytes of its narrow form");
+        throw Failure(std::string(setting.spec.name) +
+                      " not changed: the library reads at most " + std::to_string(kMaxSettingCharacters) +
+                      " characters of a value, and at most " + std::to_string(kSettingTextSize - 1) +
+                      " bytes of its narrow form");
     }
     if (!check.message.empty()) std::fprintf(stderr, "zururedu set: warning: %s\n", check.message.c_str());
-    CheckWritten(WriteSettingText(setting.name, check.stored), setting);
-    std::printf("%s = \"%s\"\n", setting.name, check.stored.c_str());
+    CheckWritten(WriteSettingText(setting.spec, check.stored), setting);
+    std::printf("%s = \"%s\"\n", setting.spec.name, check.stored.c_str());
     return 0;
 }
 
@@ -98,11 +99,11 @@ int RunUnset(const Args& args) {
     if (operands.size() != 1) throw UsageError("unset takes one setting");
     if (NamesEventLog(operands[0])) return UnsetEventLogDirectory();
     const TraceSetting& setting = SettingNamed(operands[0]);
-    CheckWritten(DeleteSetting(setting.name), setting);
-    if (setting.defaultText) {
-        std::printf("%s removed: the next process writes back \"%s\"\n", setting.name, setting.defaultText);
+    CheckWritten(DeleteSetting(setting.spec), setting);
+    if (setting.spec.defaultText) {
+        std::printf("%s removed: the next process writes back \"%s\"\n", setting.spec.name, setting.spec.defaultText);
     } else {
-        std::printf("%s removed: the next process derives it from the installation data\n", setting.name);
+        std::printf("%s removed: the next process derives it from the installation data\n", setting.spec.name);
     }
     return 0;
 }

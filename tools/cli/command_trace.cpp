@@ -6,17 +6,17 @@
 #include <fstream>
 #include <vector>
 
+#include "settings/trace_settings.h"
 #include "tools/cli/arguments.h"
 #include "tools/cli/cli_error.h"
 #include "tools/cli/commands.h"
-#include "tools/cli/library_api.h"
 #include "tools/cli/trace_outcome.h"
 #include "tools/cli/value_checks.h"
+#include "zururedu.h"
 
 namespace {
 const char kDefaultModule[] = "ZURUREDU";
 constexpr uint32_t kDefaultLevel = ZURUREDU_LEVEL_INFO;
-constexpr uint32_t kMaxDumpShown = 65520;  // a dump never shows more
 constexpr size_t kMaxDumpFile = 256u * 1024 * 1024;
 
 struct Target {
@@ -87,8 +87,7 @@ int RunDump(const Args& args) {
     uint32_t length = static_cast<uint32_t>(bytes.size());
 
     debug_dump_buffer(target.module.c_str(), target.level, title.c_str(), bytes.data(), length, 0);
-    uint32_t shown = length < DConfig.buflen ? length : DConfig.buflen;
-    if (shown > kMaxDumpShown) shown = kMaxDumpShown;
+    const uint32_t shown = DumpBytesShown(length, DConfig.buflen);
     return Report("dump", target,
                   "dumped " + std::to_string(shown) + " of " + std::to_string(length) + " bytes");
 }

@@ -1,10 +1,9 @@
-// The product event log's directory and file, found the library's way but
-// read-only: the library itself records a derived directory in the
-// registry and creates it; this never writes or creates anything.
+// The product event log's directory and file, found by the library's own
+// lookup but read-only: the library itself records a derived directory in
+// the registry and creates it; this never writes or creates anything.
 #ifndef ZURUREDU_CLI_EVENT_LOG_LOCATION_H
 #define ZURUREDU_CLI_EVENT_LOG_LOCATION_H
 
-#include <cstddef>
 #include <string>
 
 struct EventLogLocation {
@@ -14,8 +13,5 @@ struct EventLogLocation {
 };
 
 EventLogLocation FindEventLog();
-
-// The longest EventLogDirectory, in UTF-16 units, that the library reads.
-size_t MaxEventLogDirectoryUnits();
 
 #endif  // ZURUREDU_CLI_EVENT_LOG_LOCATION_H

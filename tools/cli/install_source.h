@@ -2,12 +2,11 @@
 #ifndef ZURUREDU_CLI_INSTALL_SOURCE_H
 #define ZURUREDU_CLI_INSTALL_SOURCE_H
 
-#include <cstdint>
 #include <string>
 
-// "InstallData in HKEY_LOCAL_MACHINE\SOFTWARE\Kolvane\Vesk\InstallInfo\Client":
-// the first key, in the lookup's order, whose read of `valueName` with
-// `capacity` bytes succeeds; "" when none does.
-std::string InstallValueSource(const char16_t* valueName, uint32_t capacity);
+#include "settings/install_info.h"
+
+// "InstallData in HKEY_LOCAL_MACHINE\SOFTWARE\Kolvane\Vesk\InstallInfo\Client".
+std::string DescribeInstallOrigin(const char16_t* valueName, const InstallValueOrigin& origin);
 
 #endif  // ZURUREDU_CLI_INSTALL_SOURCE_H

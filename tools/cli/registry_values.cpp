@@ -3,66 +3,41 @@
 #include <cstdio>
 #include <cstring>
 
+#include "settings/registry_strings.h"
+#include "settings/trace_settings.h"
 #include "tools/cli/platform_notes.h"
 #include "tools/cli/wide_text.h"
-#include "trace/registry_strings.h"
-#include "trace/settings_loader.h"
 
-const char kSettingsKeyPath[] = "Software\\Kolvane\\Vesk\\Quellarin\\Diagnostics";
-const char16_t kEventLogKeyPath[] = u"SOFTWARE\\Kolvane\\Vesk\\Event Log";
+SettingsKey::SettingsKey() {
+    if (RegKeyRefCreate(QD_ROOT_MACHINE, kTraceSettingsKey, &key_) != 0) key_ = nullptr;
+}
 
-namespace {
-
-// The key record of the settings, released at the end of the scope.
-class SettingsKey {
-public:
-    SettingsKey() {
-        if (RegKeyRefCreate(QD_ROOT_MACHINE, kSettingsKeyPath, &key_) != 0) key_ = nullptr;
-    }
-    ~SettingsKey() {
-        if (key_) RegKeyRefFree(key_);
-    }
-    SettingsKey(const SettingsKey&) = delete;
-    SettingsKey& operator=(const SettingsKey&) = delete;
-    const RegKeyRef* get() const { return key_; }
-
-private:
-    RegKeyRef* key_ = nullptr;
-};
-}  // namespace
+SettingsKey::~SettingsKey() {
+    if (key_) RegKeyRefFree(key_);
+}
 
 std::string RootedKeyName(uint32_t root, const std::string& path) {
     return std::string(root == QD_ROOT_USER ? "HKEY_CURRENT_USER\\" : "HKEY_LOCAL_MACHINE\\") + path;
 }
 
-SettingText ReadSettingText(const char* valueName) {
+SettingText ReadSettingText(const TraceSettingSpec& setting) {
     SettingText result;
-    SettingsKey key;
-    if (!key.get()) {
-        result.status = QD_E_FAIL;
-        return result;
-    }
-    char text[256];
-    uint32_t capacity = kSettingReadCapacity;
-    result.status = RegReadString(key.get(), valueName, text, &capacity);
-    if (result.read()) {
-        const char* start = text;
-        while (*start == ' ' || *start == '\t') ++start;
-        result.text = start;
-    }
+    const SettingsKey key;
+    char text[kSettingTextSize];
+    const char* value = nullptr;
+    result.status = ReadTraceSetting(key.get(), setting, text, &value);
+    if (result.read()) result.text = value;
     return result;
 }
 
-QDStatus WriteSettingText(const char* valueName, const std::string& text) {
-    SettingsKey key;
+QDStatus WriteSettingText(const TraceSettingSpec& setting, const std::string& text) {
+    const SettingsKey key;
     if (!key.get()) return QD_E_FAIL;
-    return RegWriteString(key.get(), valueName, text.c_str(), static_cast<uint32_t>(
-                                                                  Wide(text).size()));
+    return RegWriteString(key.get(), setting.name, text.c_str(), static_cast<uint32_t>(Wide(text).size()));
 }
 
-QDStatus DeleteSetting(const char* valueName) {
-    return QDRegistryDeleteValue(QD_ROOT_MACHINE, Wide(kSettingsKeyPath).c_str(),
-                                 Wide(valueName).c_str());
+QDStatus DeleteSetting(const TraceSettingSpec& setting) {
+    return QDRegistryDeleteValue(QD_ROOT_MACHINE, Wide(kTraceSettingsKey).c_str(), Wide(setting.name).c_str());
 }
 
 bool SettingTextFits(const std::string& text) {
@@ -70,8 +45,8 @@ bool SettingTextFits(const std::string& text) {
     if (!wide) return false;
     uint32_t bytes = static_cast<uint32_t>(wide->size() * 2 + 2);
     if (bytes > kSettingReadCapacity) return false;
-    // The library converts it back into a buffer of 256 bytes.
-    char narrow[kSettingReadCapacity + 1];
+    // The library converts it back into its setting text buffer.
+    char narrow[kSettingTextSize];
     return QDUnicodeToAnsi(narrow, wide->c_str(), sizeof narrow) != 0;
 }
 

@@ -1,5 +1,5 @@
-// The registry keys and values the library reads, addressed read-only or
-// written one value at a time.
+// The trace settings' key, read the library's way or written one value at a
+// time.
 #ifndef ZURUREDU_CLI_REGISTRY_VALUES_H
 #define ZURUREDU_CLI_REGISTRY_VALUES_H
 
@@ -9,27 +9,40 @@
 
 #include "platform/qd_platform.h"
 
-extern const char kSettingsKeyPath[];      // the trace settings, machine root
-extern const char16_t kEventLogKeyPath[];  // EventLogDirectory, machine root
+struct RegKeyRef;
+struct TraceSettingSpec;
+
+// The key record of the trace settings, released at the end of the scope;
+// get() is null when it could not be made.
+class SettingsKey {
+public:
+    SettingsKey();
+    ~SettingsKey();
+    SettingsKey(const SettingsKey&) = delete;
+    SettingsKey& operator=(const SettingsKey&) = delete;
+    const RegKeyRef* get() const { return key_; }
+
+private:
+    RegKeyRef* key_ = nullptr;
+};
 
 // "HKEY_LOCAL_MACHINE\<path>" or "HKEY_CURRENT_USER\<path>".
 std::string RootedKeyName(uint32_t root, const std::string& path);
 
-// One trace setting read exactly as the library reads it: 255 bytes offered,
-// a string type, converted to narrow text, leading blanks and tabs skipped.
+// One trace setting read exactly as the library reads it.
 struct SettingText {
     QDStatus status = QD_E_NOT_FOUND;  // 0: read; otherwise why it counts as missing
     std::string text;                  // when read: the value after its leading blanks
     bool read() const { return status == QD_OK; }
 };
-SettingText ReadSettingText(const char* valueName);
+SettingText ReadSettingText(const TraceSettingSpec& setting);
 
 // Writes or removes one trace setting; the layer's status.
-QDStatus WriteSettingText(const char* valueName, const std::string& text);
-QDStatus DeleteSetting(const char* valueName);
+QDStatus WriteSettingText(const TraceSettingSpec& setting, const std::string& text);
+QDStatus DeleteSetting(const TraceSettingSpec& setting);
 
 // True when a value of this text, once written, reads back through
-// ReadSettingText whole (it fits the 255 bytes the library offers).
+// ReadSettingText whole (it fits the bytes the library offers).
 bool SettingTextFits(const std::string& text);
 
 // "0x80070005" and, for the usual statuses, a word: "(access denied)".

@@ -1,15 +1,15 @@
 #include "tools/cli/trace_outcome.h"
 
-#include "tools/cli/library_api.h"
+#include "settings/setting_text.h"
 #include "tools/cli/platform_notes.h"
-#include "tools/cli/trace_directory.h"
-#include "tools/cli/trace_settings.h"
-#include "trace/setting_text.h"
+#include "tools/cli/setting_descriptions.h"
+#include "tools/cli/trace_directory_report.h"
+#include "zururedu.h"
 
 namespace {
 // Tracing went off while loading: no directory, or the file could not be made.
 std::string OffReason() {
-    TraceDirectory directory = ResolveTraceDirectory();
+    TraceDirectoryReport directory = DescribeTraceDirectory();
     if (directory.path.empty()) return "tracing is off: no trace directory (" + directory.source + ")";
     return "tracing is off: no trace file could be created in " + directory.path +
            " (does the directory exist, and may this user write there?)";

@@ -5,9 +5,9 @@
 
 #include "platform/qd_platform.h"
 #include "tools/cli/arguments.h"
-#include "tools/cli/trace_settings.h"
-#include "trace/setting_text.h"
-#include "trace/settings_loader.h"
+#include "tools/cli/setting_descriptions.h"
+#include "settings/setting_text.h"
+#include "settings/trace_settings.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "registry_sandbox.h"
 #include "tests/unit/eventlog_test_helpers.h"
 #include "trace/dconfig.h"
+#include "trace/settings_loader.h"
 #include "trace_fixture.h"
 #include "trace_lines.h"
 

@@ -28,9 +28,11 @@
 #include "platform/posix/syscalls.h"
 #include "platform/qd_platform.h"
 #include "registry_sandbox.h"
+#include "saved_dconfig.h"
 #include "tests/unit/reliability_log_file.h"
 #include "trace/dconfig.h"
-#include "failure_plan.h"
+#include "trace/settings_loader.h"
+#include "failure_loop.h"
 #include "trace_fixture.h"
 #include "trace_lines.h"
 
@@ -64,56 +66,45 @@ int FailingRename(const char* from, const char* to) {
     return -1;
 }
 
-struct FailingCall {
-    const char* name;
-    qdsyscall::Pointer replacement;
-};
-const FailingCall kFailingCalls[] = {
-    {"open", reinterpret_cast<qdsyscall::Pointer>(&FailingOpen)},
-    {"write", reinterpret_cast<qdsyscall::Pointer>(&FailingWrite)},
-    {"fsync", reinterpret_cast<qdsyscall::Pointer>(&FailingFsync)},
-    {"rename", reinterpret_cast<qdsyscall::Pointer>(&FailingRename)},
-};
-
-// Runs prepare(), then operation() with call N of `call` failing, for N = 1,
-// 2, ...; check() sees whether the failure was met. Returns the number of runs.
-template <typename Prepare, typename Operation, typename Check>
-int ForEveryFailurePoint(const FailingCall& call, bool everyLater, Prepare prepare, Operation operation,
-                         Check check) {
-    for (int n = 1; n < 200; ++n) {
-        prepare();
-        g_plan = FailurePlan{n, everyLater, 0, false};
-        qdsyscall::SetSystemCall(call.name, call.replacement);
-        operation();
-        qdsyscall::SetSystemCall(call.name, nullptr);
-        SCOPED_TRACE(std::string(call.name) + " " + std::to_string(n) + (everyLater ? " and later" : " alone"));
-        check(g_plan.met);
-        if (!g_plan.met) return n;
+// One system call of the backend's table, through its replacement above.
+class FailingSystemCall final : public FailingCalls {
+public:
+    template <typename Function>
+    FailingSystemCall(const char* name, Function* replacement)
+        : name_(name), replacement_(reinterpret_cast<qdsyscall::Pointer>(replacement)) {}
+    const char* Name() const override { return name_; }
+    void Arm(const FailurePlan& plan) override {
+        g_plan = plan;
+        qdsyscall::SetSystemCall(name_, replacement_);
     }
-    ADD_FAILURE() << "the operation never completed";
-    return 0;
-}
+    bool Disarm() override {
+        qdsyscall::SetSystemCall(name_, nullptr);
+        return g_plan.met;
+    }
+
+private:
+    const char* name_;
+    qdsyscall::Pointer replacement_;
+};
+FailingSystemCall g_failingCalls[] = {
+    {"open", &FailingOpen},
+    {"write", &FailingWrite},
+    {"fsync", &FailingFsync},
+    {"rename", &FailingRename},
+};
 
 class ReliabilityIo : public ::testing::TestWithParam<std::tuple<size_t, bool>> {
 protected:
     void SetUp() override {
-        saved_ = DConfig;
-        if (DConfig.mutex == QD_NO_MUTEX) CreateTraceMutex();
         ResetToNotLoaded();
         ResetTraceFailureSessionCache(SessionZeroQuery);  // every set-up failure reaches the event log
         // Installation data inside the sandbox: a log directory that cannot be
         // read is derived there, never in the system's log directory.
         RegistrySandbox::Set(4, kClientInstallKey, "InstallData", InstallData());
     }
-    void TearDown() override {
-        ResetTraceFailureSessionCache(nullptr);
-        ResetToNotLoaded();
-        QDMutexHandle mutex = DConfig.mutex;
-        DConfig = saved_;
-        DConfig.mutex = mutex;
-    }
+    void TearDown() override { ResetTraceFailureSessionCache(nullptr); }
 
-    const FailingCall& Call() const { return kFailingCalls[std::get<0>(GetParam())]; }
+    FailingSystemCall& Call() const { return g_failingCalls[std::get<0>(GetParam())]; }
     bool EveryLater() const { return std::get<1>(GetParam()); }
 
     std::string InstallData() const { return sandbox_.scratch().file("data"); }
@@ -148,11 +139,11 @@ protected:
     }
 
     RegistrySandbox sandbox_;
-    DConfigRecord saved_;
+    SavedDConfig saved_;
 };
 
 std::string ParamName(const ::testing::TestParamInfo<std::tuple<size_t, bool>>& info) {
-    return std::string(kFailingCalls[std::get<0>(info.param)].name) +
+    return std::string(g_failingCalls[std::get<0>(info.param)].Name()) +
            (std::get<1>(info.param) ? "_fromThenOn" : "_once");
 }
 
@@ -291,7 +282,7 @@ TEST(ReliabilityStoreWrite, TheStatusNamesWhyTheWriteFailed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FailOnceOrFromThenOn, ReliabilityIo,
-                         ::testing::Combine(::testing::Range<size_t>(0, std::size(kFailingCalls)),
+                         ::testing::Combine(::testing::Range<size_t>(0, std::size(g_failingCalls)),
                                             ::testing::Bool()),
                          ParamName);
 

@@ -9,15 +9,16 @@
 
 #include "platform/posix/syscalls.h"
 #include "registry_sandbox.h"
+#include "saved_dconfig.h"
 #include "trace/dconfig.h"
+#include "trace/settings_loader.h"
 #include "trace_fixture.h"
 
 namespace {
 
 TEST(SettingsStoreFile, NonStringValuesAreReplacedAndTheRestSurvives) {
-    if (DConfig.mutex == QD_NO_MUTEX) CreateTraceMutex();
-    const DConfigRecord saved = DConfig;
     RegistrySandbox sandbox;
+    const SavedDConfig saved;
     const std::string store = std::string(std::getenv("QD_REGISTRY_DIR")) + "/machine.reg";
     const std::string dir = sandbox.scratch().path() + "/";
     const std::string head =
@@ -47,10 +48,6 @@ TEST(SettingsStoreFile, NonStringValuesAreReplacedAndTheRestSurvives) {
                                         "\"Trace with OutputDebugString\"=\"no\"\n"
                                         "\"Trace Append\"=\"yes\"\n"
                                         "\"Trace Buffer Length\"=\"16\"\n");
-    ResetToNotLoaded();
-    const QDMutexHandle mutex = DConfig.mutex;
-    DConfig = saved;
-    DConfig.mutex = mutex;
 }
 
 // Reads of the store file itself (the descriptor's path is the store's).
@@ -67,9 +64,8 @@ ssize_t CountingRead(int fd, void* bytes, size_t count) {
 // the file's bytes and one that meets its end, not two for each value. A
 // file replaced meanwhile is read again.
 TEST(SettingsStoreFile, ALoadReadsTheStoreOnce) {
-    if (DConfig.mutex == QD_NO_MUTEX) CreateTraceMutex();
-    const DConfigRecord saved = DConfig;
     RegistrySandbox sandbox;
+    const SavedDConfig saved;
     g_storePath = std::string(std::getenv("QD_REGISTRY_DIR")) + "/machine.reg";
     const std::string settings =
         "Windows Registry Editor Version 5.00\n"
@@ -91,18 +87,13 @@ TEST(SettingsStoreFile, ALoadReadsTheStoreOnce) {
         EXPECT_EQ(g_storeReads, 2) << buflen;
         EXPECT_EQ(DConfig.buflen, std::stoul(buflen));
     }
-    ResetToNotLoaded();
-    const QDMutexHandle mutex = DConfig.mutex;
-    DConfig = saved;
-    DConfig.mutex = mutex;
 }
 
 // The store of an empty settings key after one load: exactly the six
 // defaults, each with its whole text, in the order they were read.
 TEST(SettingsStoreFile, AnEmptyKeyGetsExactlyTheSixDefaults) {
-    if (DConfig.mutex == QD_NO_MUTEX) CreateTraceMutex();
-    const DConfigRecord saved = DConfig;
     RegistrySandbox sandbox;
+    const SavedDConfig saved;
     const std::string store = std::string(std::getenv("QD_REGISTRY_DIR")) + "/machine.reg";
     const std::string install = sandbox.scratch().file("install");
     const std::string head =
@@ -124,10 +115,6 @@ TEST(SettingsStoreFile, AnEmptyKeyGetsExactlyTheSixDefaults) {
                                         "\"Trace Append\"=\"yes\"\n"
                                         "\"Trace Directory\"=\"" + install + "/logs/\"\n"
                                         "\"Trace Buffer Length\"=\"32\"\n");
-    ResetToNotLoaded();
-    const QDMutexHandle mutex = DConfig.mutex;
-    DConfig = saved;
-    DConfig.mutex = mutex;
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "registry_sandbox.h"
+#include "saved_dconfig.h"
 #include "trace/dconfig.h"
+#include "trace/settings_loader.h"
 #include "trace_fixture.h"
 
 namespace {
@@ -24,17 +26,12 @@ TEST(Win32Settings, NonStringValueCountsAsMissingAndGetsItsDefault) {
               ERROR_SUCCESS);
     RegCloseKey(key);
 
-    const DConfigRecord saved = DConfig;
-    if (DConfig.mutex == QD_NO_MUTEX) CreateTraceMutex();
+    const SavedDConfig saved;
     ResetToNotLoaded();
     LoadTraceConfig();
     EXPECT_EQ(DConfig.state, ZURUREDU_STATE_SET_UP);
     EXPECT_EQ(DConfig.level, 0u);
     EXPECT_EQ(RegistrySandbox::GetSetting("Trace Level"), "none");
-    ResetToNotLoaded();
-    QDMutexHandle mutex = DConfig.mutex;
-    DConfig = saved;
-    DConfig.mutex = mutex;
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
-#include "trace/registry_strings.h"
+#include "settings/registry_strings.h"
 
 #include <cstring>
 
 #include "platform/qd_platform.h"
-#include "trace/trace_alloc.h"
+#include "settings/trace_alloc.h"
 
 namespace {
 constexpr uint32_t kWideNameBytes = 1020;

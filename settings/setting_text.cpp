@@ -1,4 +1,4 @@
-#include "trace/setting_text.h"
+#include "settings/setting_text.h"
 
 #include "platform/qd_platform.h"
 
@@ -46,19 +46,29 @@ inline bool EntryMatches(const unsigned char*& p, unsigned char& c, const unsign
     }
     return EndsEntry(c) && *name == 0;
 }
+
+// Skips the separators before the first entry and tells whether the list is
+// empty or its first entry is a wildcard ("*..." or "all" in any case: only
+// the first entry can be one). `p` and `c` are left at the first entry.
+enum class FirstEntry { kNone, kWildcard, kName };
+inline FirstEntry ReadFirstEntry(const unsigned char*& p, unsigned char& c) {
+    c = ListByte(p);
+    while (kTables.kind[c] == kSeparator) c = ListByte(++p);
+    if (c == 0) return FirstEntry::kNone;
+    if (c == '*') return FirstEntry::kWildcard;
+    const unsigned char* first = p;
+    unsigned char firstChar = c;
+    if (EntryMatches(first, firstChar, reinterpret_cast<const unsigned char*>("all"))) return FirstEntry::kWildcard;
+    return FirstEntry::kName;
+}
 }  // namespace
 
 bool ModuleListAdmits(const char* list, const char* module) {
     const unsigned char* name = reinterpret_cast<const unsigned char*>(module ? module : "");
     const unsigned char* p = reinterpret_cast<const unsigned char*>(list);
-    unsigned char c = ListByte(p);
-    while (kTables.kind[c] == kSeparator) c = ListByte(++p);
-    if (c == 0) return false;
-    // Only the first entry is a wildcard: "*..." or "all" in any case.
-    if (c == '*') return true;
-    const unsigned char* first = p;
-    unsigned char firstChar = c;
-    if (EntryMatches(first, firstChar, reinterpret_cast<const unsigned char*>("all"))) return true;
+    unsigned char c = 0;
+    FirstEntry first = ReadFirstEntry(p, c);
+    if (first != FirstEntry::kName) return first == FirstEntry::kWildcard;
     while (c != 0) {
         if (EntryMatches(p, c, name)) return true;
         while (!EndsEntry(c)) c = ListByte(++p);
@@ -66,6 +76,18 @@ bool ModuleListAdmits(const char* list, const char* module) {
     }
     return false;
 }
+
+bool ModuleListAdmitsAll(const char* list) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(list);
+    unsigned char c = 0;
+    return ReadFirstEntry(p, c) == FirstEntry::kWildcard;
+}
+
+bool DebuggerChosen(const char* text) { return QDStrICmpA(text, "yes") == 0; }
+
+bool AppendChosen(const char* text) { return QDStrICmpA(text, "no") != 0; }
+
+bool IsModuleListSeparator(char c) { return kTables.kind[static_cast<unsigned char>(c)] == kSeparator; }
 
 uint32_t ParseTraceLevel(const char* text) {
     for (const TraceLevelName* entry = traceLevelNames; entry->name; ++entry) {

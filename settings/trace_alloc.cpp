@@ -1,4 +1,4 @@
-#include "trace/trace_alloc.h"
+#include "settings/trace_alloc.h"
 
 #include "platform/qd_platform.h"
 

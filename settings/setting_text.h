@@ -26,5 +26,14 @@ uint32_t ParseBufferLength(const char* text);
 // '*' or is "all" (any case), or when an entry equals `module` ignoring case.
 // An empty list admits nothing; a null module is taken as "". `list` is never written.
 bool ModuleListAdmits(const char* list, const char* module);
+// True when the list's first entry admits every module.
+bool ModuleListAdmitsAll(const char* list);
+// True for the characters that separate the entries of a module list.
+bool IsModuleListSeparator(char c);
+
+// "Trace with OutputDebugString": only "yes" (any case) chooses the debugger channel.
+bool DebuggerChosen(const char* text);
+// "Trace Append": only "no" (any case) empties a trace file of the same name.
+bool AppendChosen(const char* text);
 
 #endif  // ZURUREDU_SETTING_TEXT_H

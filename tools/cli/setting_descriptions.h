@@ -1,17 +1,18 @@
-// The six trace settings: registry name, short alias, default, and what a
-// text means in force.
-#ifndef ZURUREDU_CLI_TRACE_SETTINGS_H
-#define ZURUREDU_CLI_TRACE_SETTINGS_H
+// The six trace settings in the tool's words: short alias, what a text means
+// in force, and whether `set` may store it.
+#ifndef ZURUREDU_CLI_SETTING_DESCRIPTIONS_H
+#define ZURUREDU_CLI_SETTING_DESCRIPTIONS_H
 
 #include <string>
 #include <vector>
 
+#include "settings/trace_settings.h"
+
 struct ValueCheck;
 
 struct TraceSetting {
-    const char* name;         // registry value name
-    const char* alias;        // short name for set / unset
-    const char* defaultText;  // written back by the library when missing; null: none
+    const TraceSettingSpec& spec;  // the library's name and default
+    const char* alias;             // short name for set / unset
     // What `text` (the value read, or the default) means in force; the
     // directory's meaning is the resolved trace directory whatever the text.
     std::string (*meaning)(const char* text);
@@ -21,7 +22,6 @@ struct TraceSetting {
 
 // In the order in which the library reads them.
 extern const TraceSetting kTraceSettings[6];
-extern const TraceSetting& kDirectorySetting;
 
 // The setting named `name` (registry name or alias, any case), or null.
 const TraceSetting* FindTraceSetting(const std::string& name);
@@ -31,4 +31,4 @@ const char* LevelNameOf(unsigned level);
 // The entries of a module list, split like the library splits it.
 std::vector<std::string> ModuleListEntries(const std::string& list);
 
-#endif  // ZURUREDU_CLI_TRACE_SETTINGS_H
+#endif  // ZURUREDU_CLI_SETTING_DESCRIPTIONS_H

@@ -1,16 +1,17 @@
-#include "tools/cli/trace_settings.h"
+#include "tools/cli/setting_descriptions.h"
+
+#include <cstdint>
+#include <iterator>
 
 #include "platform/qd_platform.h"
 #include "tools/cli/platform_notes.h"
-#include "tools/cli/trace_directory.h"
+#include "tools/cli/trace_directory_report.h"
 #include "tools/cli/value_checks.h"
-#include "trace/setting_text.h"
+#include "settings/setting_text.h"
 
 namespace {
-bool IsListSeparator(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\n'; }
-
 std::string DebuggerMeaning(const char* text) {
-    if (QDStrICmpA(text, "yes") == 0) {
+    if (DebuggerChosen(text)) {
         return std::string("lines go to the debugger channel (") + DebuggerChannelName() + "), no file";
     }
     return "lines go to a trace file in the trace directory";
@@ -28,44 +29,41 @@ std::string LevelMeaning(const char* text) {
 std::string ModulesMeaning(const char* text) {
     std::vector<std::string> entries = ModuleListEntries(text);
     if (entries.empty()) return "no module: nothing is traced";
-    const std::string& first = entries[0];
-    if (first[0] == '*' || QDStrICmpA(first.c_str(), "all") == 0) {
-        return "every module (first entry \"" + first + "\")";
-    }
+    if (ModuleListAdmitsAll(text)) return "every module (first entry \"" + entries[0] + "\")";
     std::string shown;
     for (const std::string& entry : entries) shown += (shown.empty() ? "" : ", ") + entry;
     return "the modules " + shown + " (any case)";
 }
 
 std::string AppendMeaning(const char* text) {
-    if (QDStrICmpA(text, "no") == 0) return "a trace file of the same name is emptied first";
+    if (!AppendChosen(text)) return "a trace file of the same name is emptied first";
     return "a trace file of the same name is continued";
 }
 
 std::string DirectoryMeaning(const char*) {
-    TraceDirectory directory = ResolveTraceDirectory();
+    TraceDirectoryReport directory = DescribeTraceDirectory();
     return directory.path.empty() ? "none: " + directory.source
                                   : directory.path + " (" + directory.source + ")";
 }
 
 std::string BufferLengthMeaning(const char* text) {
-    return "a dump shows at most " + std::to_string(ParseBufferLength(text)) + " bytes";
+    return "a dump shows at most " + std::to_string(DumpBytesShown(UINT32_MAX, ParseBufferLength(text))) + " bytes";
 }
 }  // namespace
 
 const TraceSetting kTraceSettings[6] = {
-    {"Trace with OutputDebugString", "debugger", "no", DebuggerMeaning, CheckYesNo},
-    {"Trace Level", "level", "none", LevelMeaning, CheckLevel},
-    {"Trace Modules", "modules", "all", ModulesMeaning, CheckModules},
-    {"Trace Append", "append", "yes", AppendMeaning, CheckYesNo},
-    {"Trace Directory", "directory", nullptr, DirectoryMeaning, CheckDirectory},
-    {"Trace Buffer Length", "buflen", "32", BufferLengthMeaning, CheckBufferLength},
+    {kDebuggerSetting, "debugger", DebuggerMeaning, CheckYesNo},
+    {kLevelSetting, "level", LevelMeaning, CheckLevel},
+    {kModulesSetting, "modules", ModulesMeaning, CheckModules},
+    {kAppendSetting, "append", AppendMeaning, CheckYesNo},
+    {kDirectorySetting, "directory", DirectoryMeaning, CheckDirectory},
+    {kBufferLengthSetting, "buflen", BufferLengthMeaning, CheckBufferLength},
 };
-const TraceSetting& kDirectorySetting = kTraceSettings[4];
+static_assert(std::size(kTraceSettings) == std::size(kTraceSettingsInReadOrder), "one description a setting");
 
 const TraceSetting* FindTraceSetting(const std::string& name) {
     for (const TraceSetting& setting : kTraceSettings) {
-        if (QDStrICmpA(name.c_str(), setting.name) == 0 || QDStrICmpA(name.c_str(), setting.alias) == 0)
+        if (QDStrICmpA(name.c_str(), setting.spec.name) == 0 || QDStrICmpA(name.c_str(), setting.alias) == 0)
             return &setting;
     }
     return nullptr;
@@ -82,9 +80,9 @@ std::vector<std::string> ModuleListEntries(const std::string& list) {
     std::vector<std::string> entries;
     size_t at = 0;
     while (at < list.size()) {
-        while (at < list.size() && IsListSeparator(list[at])) ++at;
+        while (at < list.size() && IsModuleListSeparator(list[at])) ++at;
         size_t end = at;
-        while (end < list.size() && !IsListSeparator(list[end])) ++end;
+        while (end < list.size() && !IsModuleListSeparator(list[end])) ++end;
         if (end > at) entries.push_back(list.substr(at, end - at));
         at = end;
     }
