@@ -12,14 +12,6 @@ namespace {
 constexpr int kComponentWidth = 10;
 constexpr int kWriterBufferSize = 2048;
 
-// The byte order mark, the column header and the rule line under it.
-const char kLogFileHeader[] =
-    "\xEF\xBB\xBF"
-    "Date & Time                 Component       Process  Process Name    Computer Name   Type  Message\r\n"
-    "--------------------------- --------------- -------- --------------- --------------- ----- "
-    "-------------------------------------------------------------------------\r\n";
-static_assert(sizeof kLogFileHeader - 1 == 269, "the header is 269 bytes");
-
 qd::String LogFilePath(const char16_t* fileName) {
     qd::String path;
     GetEventLogDirectory(path.getBuffer(kEventLogDirectorySize), kEventLogDirectorySize);
@@ -47,8 +39,7 @@ void Abandon(EventLogContext* context) {
     if (context->stream) context->stream->close();
 }
 
-void BuildContext(EventLogContext* context, const char16_t* bundleName, const char16_t* componentName,
-                  const char16_t* fileName) {
+void BuildContext(EventLogContext* context, const char16_t* componentName, const char16_t* fileName) {
     qd::String path = LogFilePath(fileName);
     context->logger = qd::Reference<EventLogger>(new EventLogger(PaddedComponent(componentName)));
     context->stream = qd::Reference<qd::io::FileOutputStream>(
@@ -58,7 +49,6 @@ void BuildContext(EventLogContext* context, const char16_t* bundleName, const ch
     context->processor = CreateTarvLogWriter(context->writer);
     if (!context->processor) throw qd::Exception(QD_E_FAIL, "no line writer");
     context->logger->setProcessor(context->processor);
-    if (bundleName) context->bundle = qd::i18n::StringBundle::getBundle(bundleName, nullptr);
     context->logger->setEnabled(true);
     context->logger->enableField(u"sequence", false);
     context->logger->enableField(u"thread", false);
@@ -66,12 +56,11 @@ void BuildContext(EventLogContext* context, const char16_t* bundleName, const ch
     context->logger->enableField(u"level", true);
     context->logger->enableField(u"text", true);
     context->refCount = 1;
-    context->pid = QDProcessGetID();
 }
 
 }  // namespace
 
-uint32_t EventLogOpen(EventLogContext** handle, const char16_t* bundleName, const char16_t* componentName,
+uint32_t EventLogOpen(EventLogContext** handle, const char16_t* /*bundleName*/, const char16_t* componentName,
                       const char16_t* fileName) {
     if (*handle) {
         ++(*handle)->refCount;
@@ -80,7 +69,7 @@ uint32_t EventLogOpen(EventLogContext** handle, const char16_t* bundleName, cons
     std::unique_ptr<EventLogContext> context;
     try {
         context.reset(new EventLogContext());
-        BuildContext(context.get(), bundleName, componentName, fileName);
+        BuildContext(context.get(), componentName, fileName);
     } catch (...) {
         if (context) Abandon(context.get());
         *handle = nullptr;

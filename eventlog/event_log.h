@@ -5,25 +5,23 @@
 #include <cstdint>
 
 #include "eventlog/event_logger.h"
-#include "platform/classlib/qd_i18n.h"
 #include "platform/classlib/qd_io.h"
 #include "platform/classlib/qd_log.h"
 
 // One open context. Its references are released in the reverse of their
-// order here (processor, writer, stream, bundle, logger) when it is deleted.
+// order here (processor, writer, stream, logger) when it is deleted.
 struct EventLogContext {
     qd::Reference<EventLogger> logger;
-    qd::Reference<qd::i18n::StringBundle> bundle;  // empty when none was named
     qd::Reference<qd::io::FileOutputStream> stream;
     qd::Reference<qd::io::OutputStreamWriter> writer;
     qd::Reference<qd::log::ILogProcessor> processor;
     int32_t refCount = 0;  // opens not yet closed; not atomic: one thread per handle
-    uint32_t pid = 0;      // the process that opened it
 };
 
 // Opens a context into `*handle` (component null: "UNKNOWN"; file null:
 // "vesk.log" in the log directory), or adds a user to the one it holds. An
 // empty file gets its header. 0, or QD_E_FAIL with `*handle` null.
+// `bundleName` belongs to the interface but is not kept: no event reads messages from a bundle.
 uint32_t EventLogOpen(EventLogContext** handle, const char16_t* bundleName, const char16_t* componentName,
                       const char16_t* fileName);
 // Logs one event; 0, or QD_E_FAIL for a null handle or any failure.

@@ -11,8 +11,6 @@ const char16_t* TargetText(LogTarget target) {
 }
 }  // namespace
 
-void EventLogger::prepareEntry(qd::log::ILogEntry*) {}
-
 void EventLogger::logEvent(int32_t level, const qd::String& text, LogTarget target) {
     qd::Reference<qd::log::ILogEntry> entry = getLogEntry(level, text);
     if (const char16_t* targetText = TargetText(target))

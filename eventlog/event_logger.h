@@ -16,8 +16,8 @@ class EventLogger : public qd::log::Logger {
 public:
     explicit EventLogger(const qd::String& name) : Logger(name) {}
 
-    // Called with each entry just before it is logged; does nothing here.
-    virtual void prepareEntry(qd::log::ILogEntry* entry);
+    // Kept for the interface: a subclass's hook on each entry before it is logged; this one does nothing.
+    virtual void prepareEntry(qd::log::ILogEntry* /*entry*/) {}
     // Logs one event of `level` with `text`; `target` 1 to 3 gives the entry
     // its "logTo" field, any other none. Failures raise.
     virtual void logEvent(int32_t level, const qd::String& text, LogTarget target);

@@ -9,26 +9,64 @@
 
 namespace {
 
-constexpr int kComponentColumn = 28;
-constexpr int kProcessColumn = 44;
-constexpr int kProcessNameColumn = 53;
-constexpr int kComputerColumn = 69;
-constexpr int kTypeColumn = 85;
+constexpr int kTypeWidth = kMessageColumn - kTypeColumn;
 constexpr uint32_t kHostNameSize = 40;
 constexpr uint32_t kExecutableNameSize = 261;
+
+// Where the titles start in kLogFileHeader: after the byte order mark, the
+// only bytes outside ASCII.
+constexpr int TitleLineStart() {
+    int i = 0;
+    while (static_cast<unsigned char>(kLogFileHeader[i]) >= 0x80) ++i;
+    return i;
+}
+
+// Where the rule starts: after the titles' line feed.
+constexpr int RuleLineStart() {
+    int i = TitleLineStart();
+    while (kLogFileHeader[i] != '\n') ++i;
+    return i + 1;
+}
+
+// True when `title` stands whole at `column` of the title line: a blank or
+// the line's start before it, a blank or the line's end after it.
+constexpr bool TitleAt(int column, const char* title) {
+    const char* at = kLogFileHeader + TitleLineStart() + column;
+    if (column > 0 && at[-1] != ' ') return false;
+    int i = 0;
+    for (; title[i] != 0; ++i) {
+        if (at[i] != title[i]) return false;
+    }
+    return at[i] == ' ' || at[i] == '\r';
+}
+
+// True when a run of the rule line starts at `column`.
+constexpr bool RuleRunAt(int column) {
+    const char* at = kLogFileHeader + RuleLineStart() + column;
+    return at[0] == '-' && (column == 0 || at[-1] == ' ');
+}
+
+constexpr bool ColumnHasItsTitle(int column, const char* title) { return TitleAt(column, title) && RuleRunAt(column); }
+
+static_assert(ColumnHasItsTitle(kTimestampColumn, "Date & Time"), "timestamp column");
+static_assert(ColumnHasItsTitle(kComponentColumn, "Component"), "component column");
+static_assert(ColumnHasItsTitle(kProcessColumn, "Process"), "process id column");
+static_assert(ColumnHasItsTitle(kProcessNameColumn, "Process Name"), "executable name column");
+static_assert(ColumnHasItsTitle(kComputerColumn, "Computer Name"), "host name column");
+static_assert(ColumnHasItsTitle(kTypeColumn, "Type"), "type column");
+static_assert(ColumnHasItsTitle(kMessageColumn, "Message"), "message column");
 
 // The level texts that have a type letter; each is forwarded with its level.
 struct EventType {
     const char16_t* levelText;
-    const char16_t* typeColumn;
+    char16_t letter;
     int32_t level;
 };
 const EventType kTypes[] = {
-    {u"1", u"I     ", 1},
-    {u"2", u"W     ", 2},
-    {u"4", u"E     ", 4},
+    {u"1", u'I', 1},
+    {u"2", u'W', 2},
+    {u"4", u'E', 4},
 };
-const char16_t kNoType[] = u"      ";
 
 const EventType* FindType(const qd::String& levelText) {
     for (const auto& type : kTypes) {
@@ -86,7 +124,9 @@ qd::String TarvLogWriter::formatEntry(const qd::log::ILogEntry* entry) const {
 
     qd::String message = text->toString();
     const EventType* type = FindType(level->toString());
-    line.replace(-1, 0, type ? type->typeColumn : kNoType, -1, 0);
+    const int typeStart = line.getLength();
+    if (type) line.replace(-1, 0, type->letter, 1);
+    PadTo(line, typeStart + kTypeWidth);
     if (type) ForwardToSystemLog(entry, message, type->level, category);
 
     AppendOnOneLine(line, message);

@@ -1,10 +1,20 @@
 #include "trace/line_header.h"
 
 #include <cstring>
+#include <limits>
 
 #include "trace/dconfig.h"
 
 namespace {
+// The digits of `value` in decimal.
+constexpr unsigned DecimalDigits(uint64_t value) { return value < 10 ? 1 : 1 + DecimalDigits(value / 10); }
+constexpr unsigned kTimeFieldDigits = DecimalDigits(std::numeric_limits<decltype(QDLocalTime::year)>::max());
+constexpr unsigned kIdDigits = DecimalDigits(std::numeric_limits<uint32_t>::max());
+// Seven time fields, two ids, the module column and the format's separators.
+static_assert(kMaxTraceHeaderLength ==
+                  7 * kTimeFieldDigits + 2 * kIdDigits + kTraceModuleWidth + sizeof "// ::. [,] - " - 1,
+              "kWidestTraceHeader is the widest header the field types give");
+
 const char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -12,10 +22,11 @@ const char kDigitPairs[] =
 
 constexpr uint32_t kPowersOfTen[] = {1,      10,      100,      1000,      10000,
                                      100000, 1000000, 10000000, 100000000, 1000000000};
+static_assert(sizeof kPowersOfTen / sizeof kPowersOfTen[0] == kIdDigits, "one power per digit of an id");
 
 unsigned DigitCount(uint32_t value) {
     unsigned count = 1;
-    while (count < 10 && value >= kPowersOfTen[count]) ++count;
+    while (count < kIdDigits && value >= kPowersOfTen[count]) ++count;
     return count;
 }
 
@@ -41,7 +52,7 @@ char* PutWideDecimal(char* out, uint32_t value) {
 // value keeps all its digits (printf's "%0<Width>u"). Returns the end.
 template <unsigned Width>
 char* PutDecimal(char* out, uint32_t value) {
-    static_assert(Width < sizeof kPowersOfTen / sizeof kPowersOfTen[0], "width");
+    static_assert(Width < kIdDigits, "width");
     if (value >= kPowersOfTen[Width]) return PutWideDecimal(out, value);
     char* p = out + Width;
     for (unsigned left = Width; left >= 2; left -= 2) {
@@ -58,90 +69,44 @@ char* PutChar(char* out, char c) {
     return out + 1;
 }
 
-// The module left-aligned in 14 columns: cut after 14, padded with blanks.
+// The module left-aligned in its column: cut to the width, padded with blanks.
 char* PutModule(char* out, const char* module) {
     size_t i = 0;
     for (; i < kTraceModuleWidth && module[i] != 0; ++i) out[i] = module[i];
     for (; i < kTraceModuleWidth; ++i) out[i] = ' ';
     return out + kTraceModuleWidth;
 }
+}  // namespace
 
-// The header in three pieces, byte for byte what
+// By hand, byte for byte what
 // "%04d/%02d/%02d %02d:%02d:%02d.%03hu [%06lu,%06lu]%-14.14s - " gives; the
-// date reads year/day/month. The time up to its seconds and the ids stay the
-// same for a thread within a second, so the trace path keeps them.
-char* PutTimeToSecond(char* out, const QDLocalTime& t) {
+// date reads year/day/month.
+size_t FormatTraceHeader(char* out, const QDLocalTime& t, uint32_t pid, uint32_t tid,
+                         const char* module) {
     char* p = PutDecimal<4>(out, t.year);
     p = PutDecimal<2>(PutChar(p, '/'), t.day);
     p = PutDecimal<2>(PutChar(p, '/'), t.month);
     p = PutDecimal<2>(PutChar(p, ' '), t.hour);
     p = PutDecimal<2>(PutChar(p, ':'), t.minute);
     p = PutDecimal<2>(PutChar(p, ':'), t.second);
-    return PutChar(p, '.');
-}
-
-char* PutIds(char* out, uint32_t pid, uint32_t tid) {
-    char* p = PutDecimal<6>(PutChar(PutChar(out, ' '), '['), pid);
-    return PutChar(PutDecimal<6>(PutChar(p, ','), tid), ']');
-}
-
-// The module column and " - ", terminated. Returns the header's length.
-size_t PutModuleColumn(char* out, char* p, const char* module) {
-    p = PutModule(p, module ? module : "");
+    p = PutDecimal<3>(PutChar(p, '.'), t.milliseconds);
+    p = PutDecimal<6>(PutChar(PutChar(p, ' '), '['), pid);
+    p = PutDecimal<6>(PutChar(p, ','), tid);
+    p = PutModule(PutChar(p, ']'), module ? module : "");
     std::memcpy(p, " - ", 4);
     return static_cast<size_t>(p + 3 - out);
-}
-}  // namespace
-
-size_t FormatTraceHeader(char* out, const QDLocalTime& t, uint32_t pid, uint32_t tid,
-                         const char* module) {
-    char* p = PutDecimal<3>(PutTimeToSecond(out, t), t.milliseconds);
-    return PutModuleColumn(out, PutIds(p, pid, tid), module);
 }
 
 namespace {
 TraceClockFunction g_clock = &QDTimeGetLocal;
 TraceThreadIdFunction g_threadId = &qdsys::GetCurrentThreadId;
-
-// One thread's header pieces of its last second: the time up to the
-// milliseconds and the ids, each with the values it was made from.
-struct HeaderPieces {
-    bool made = false;
-    QDLocalTime second = {};
-    uint32_t pid = 0;
-    uint32_t tid = 0;
-    char time[kMaxTraceHeaderLength + 1];
-    size_t timeLength = 0;
-    char ids[kMaxTraceHeaderLength + 1];
-    size_t idsLength = 0;
-};
-thread_local HeaderPieces t_pieces;
-
-bool SameSecond(const QDLocalTime& a, const QDLocalTime& b) {
-    return a.second == b.second && a.minute == b.minute && a.hour == b.hour && a.day == b.day &&
-           a.month == b.month && a.year == b.year;
-}
 }  // namespace
 
 size_t FormatTraceHeaderNow(char* out, const char* module) {
     QDLocalTime time = {};
     g_clock(&time);  // a failed query shows zeros
-    const uint32_t pid = __atomic_load_n(&DConfig.pid, __ATOMIC_RELAXED), tid = g_threadId();
-    HeaderPieces& pieces = t_pieces;
-    if (!pieces.made || !SameSecond(pieces.second, time)) {
-        pieces.second = time;
-        pieces.timeLength = static_cast<size_t>(PutTimeToSecond(pieces.time, time) - pieces.time);
-    }
-    if (!pieces.made || pieces.pid != pid || pieces.tid != tid) {
-        pieces.pid = pid;
-        pieces.tid = tid;
-        pieces.idsLength = static_cast<size_t>(PutIds(pieces.ids, pid, tid) - pieces.ids);
-    }
-    pieces.made = true;
-    std::memcpy(out, pieces.time, pieces.timeLength);
-    char* p = PutDecimal<3>(out + pieces.timeLength, time.milliseconds);
-    std::memcpy(p, pieces.ids, pieces.idsLength);
-    return PutModuleColumn(out, p + pieces.idsLength, module);
+    return FormatTraceHeader(out, time, __atomic_load_n(&DConfig.pid, __ATOMIC_RELAXED), g_threadId(),
+                             module);
 }
 
 void SetTraceHeaderSources(TraceClockFunction clock, TraceThreadIdFunction threadId) {

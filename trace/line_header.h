@@ -7,12 +7,13 @@
 
 #include "platform/qd_platform.h"
 
-// Longest header any field values give (5-digit time fields, 10-digit ids).
-constexpr size_t kMaxTraceHeaderLength = 82;
-// Header length when both ids have at most six digits.
-constexpr size_t kShortTraceHeaderLength = 56;
 // The module column: the name left-aligned, padded with blanks or cut.
 constexpr size_t kTraceModuleWidth = 14;
+// The widest header the fields can give: every time field at 65535, both ids
+// at 4294967295, the module column full (line_header.cpp ties it to the types).
+constexpr char kWidestTraceHeader[] =
+    "65535/65535/65535 65535:65535:65535.65535 [4294967295,4294967295]MODULE_COLUMN_ - ";
+constexpr size_t kMaxTraceHeaderLength = sizeof kWidestTraceHeader - 1;
 
 // Writes the header for `time`, `pid`, `tid` and `module` (null = "") to `out`
 // (room for kMaxTraceHeaderLength + 1), terminates it and returns its length.

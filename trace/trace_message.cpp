@@ -10,21 +10,22 @@
 #include "trace/trace_sink.h"
 
 namespace {
-constexpr size_t kLineBufferSize = 400;  // a line is at most 399 characters
+constexpr size_t kLineBufferSize = 400;  // the longest line and its terminator
+static_assert(kLineBufferSize > kMaxTraceHeaderLength + 2, "the widest header leaves room for a message");
 
 // Formats and writes one line of a call that has passed the gates. Kept out
 // of line so that a refused call pays for no stack frame of a line.
 __attribute__((noinline)) void WriteTraceLine(const char* module, const char* format, va_list args) {
     char line[kLineBufferSize];
     size_t h = FormatTraceHeaderNow(line, module);
-    // The platform's C library cuts the message; bytes 398 and 399 are set below either way.
+    // The platform's C library cuts the message; the last two bytes are set below either way.
     if (format) {
         QDFormatV(line + h, kLineBufferSize - h, format, args);
     } else {
         line[h] = 0;  // no format: an empty message
     }
-    line[398] = '\n';
-    line[399] = 0;
+    line[kLineBufferSize - 2] = '\n';
+    line[kLineBufferSize - 1] = 0;
     size_t end = h + std::strlen(line + h);
     if (line[end - 1] != '\n') {
         line[end++] = '\n';

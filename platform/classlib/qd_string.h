@@ -21,8 +21,6 @@ public:
     String(const String& other);
     String& operator=(const String& other);
 
-    // An empty string with room for `capacity` characters.
-    static String withRoom(int capacity);
     // The decimal digits of `value`.
     static String valueOf(uint32_t value);
 

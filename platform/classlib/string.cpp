@@ -57,12 +57,6 @@ String& String::operator=(const String& other) {
     return *this;
 }
 
-String String::withRoom(int capacity) {
-    String result;
-    if (capacity > 0) result.text_.reserve(static_cast<size_t>(capacity));
-    return result;
-}
-
 String String::valueOf(uint32_t value) {
     char16_t digits[11];
     int at = 10;

@@ -1,10 +1,7 @@
-// In-process mutexes: handles are indices into a fixed table. The name is
-// recorded but a Linux mutex is not visible to other processes.
+// In-process mutexes: handles are indices into a fixed table.
 #include "qd_platform.h"
 
 #include <pthread.h>
-
-#include <cstring>
 
 namespace {
 constexpr uint32_t kMaxMutexes = 64;
@@ -12,11 +9,10 @@ constexpr uint32_t kMaxMutexes = 64;
 struct MutexSlot {
     pthread_mutex_t mutex;  // valid while `used`
     bool used;
-    char name[64];          // the name given at creation, cut to fit
 };
 
 MutexSlot g_slots[kMaxMutexes];
-pthread_mutex_t g_tableLock = PTHREAD_MUTEX_INITIALIZER;  // guards `used` and `name`
+pthread_mutex_t g_tableLock = PTHREAD_MUTEX_INITIALIZER;  // guards `used`
 
 MutexSlot* SlotOf(QDMutexHandle handle) {
     if (handle >= kMaxMutexes || !g_slots[handle].used) return nullptr;
@@ -24,14 +20,13 @@ MutexSlot* SlotOf(QDMutexHandle handle) {
 }
 }  // namespace
 
-QDStatus QDMutexCreate(const char* name, uint32_t /*flags*/, QDMutexHandle* handle) {
+// `name` is taken as the interface asks and not kept: these mutexes are private to the process.
+QDStatus QDMutexCreate(const char* /*name*/, uint32_t /*flags*/, QDMutexHandle* handle) {
     pthread_mutex_lock(&g_tableLock);
     for (uint32_t i = 0; i < kMaxMutexes; ++i) {
         if (g_slots[i].used) continue;
         pthread_mutex_init(&g_slots[i].mutex, nullptr);
         g_slots[i].used = true;
-        std::strncpy(g_slots[i].name, name ? name : "", sizeof g_slots[i].name - 1);
-        g_slots[i].name[sizeof g_slots[i].name - 1] = 0;
         *handle = i;
         pthread_mutex_unlock(&g_tableLock);
         return QD_OK;

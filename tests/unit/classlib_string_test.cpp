@@ -19,7 +19,6 @@ TEST(ClasslibString, ConstructorsTakeTheTextTheyAreGiven) {
     EXPECT_EQ(Text(qd::String("LicenseMgr")), u"LicenseMgr");
     // Narrow text is in the layer's code page; ASCII reads the same in all of them.
     EXPECT_EQ(Text(qd::String("LicenseMgr", 7)), u"License");
-    EXPECT_EQ(qd::String::withRoom(64).getLength(), 0);
     EXPECT_EQ(qd::String(u"").getData()[0], u'\0');
 }
 

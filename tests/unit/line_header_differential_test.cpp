@@ -102,6 +102,7 @@ TEST(TraceHeaderDifferential, WidestFieldsFillTheBoundExactly) {
     const std::string header = Formatted(widest, 4294967295u, 4294967295u, "ABCDEFGHIJKLMNOPQRST");
     EXPECT_EQ(header, Reference(widest, 4294967295u, 4294967295u, "ABCDEFGHIJKLMNOPQRST"));
     EXPECT_EQ(header.size(), kMaxTraceHeaderLength);
+    EXPECT_EQ(Reference(widest, 4294967295u, 4294967295u, "MODULE_COLUMN_"), kWidestTraceHeader);
 }
 
 QDLocalTime g_scriptedTime;
@@ -112,11 +113,10 @@ QDStatus ScriptedClock(QDLocalTime* t) {
 }
 uint32_t ScriptedThreadId() { return g_scriptedThreadId; }
 
-// The trace path keeps a thread's time-to-the-second and ids pieces: over
-// clock readings in runs within a second, new seconds, jumps to any field
-// values, and changing process and thread ids, it gives exactly the header
-// the whole formatting gives.
-TEST(TraceHeaderDifferential, KeptPiecesGiveTheWholeHeader) {
+// The trace path's header follows every clock reading and id: over readings
+// in runs within a second, new seconds, jumps to any field values, and
+// changing process and thread ids, it is exactly the header the reference gives.
+TEST(TraceHeaderDifferential, NowFollowsEveryClockReadingAndId) {
     const SavedDConfig saved;
     SetTraceHeaderSources(&ScriptedClock, &ScriptedThreadId);
     FieldValues values(20261222);
