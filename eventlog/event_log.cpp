@@ -4,8 +4,8 @@
 
 #include "eventlog/log_directory.h"
 #include "eventlog/tarv_log_writer.h"
+#include "platform/qd_platform.h"
 #include "settings/event_log_directory.h"
-#include "qd_platform.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "eventlog/system_event.h"
 
-#include "qd_platform.h"
+#include "platform/qd_platform.h"
 
 namespace {
 constexpr uint32_t kEventId = 1000;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "eventlog/system_event.h"
-#include "qd_platform.h"
+#include "platform/qd_platform.h"
 
 namespace {
 

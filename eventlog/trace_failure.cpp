@@ -5,7 +5,7 @@
 
 #include "eventlog/event_log.h"
 #include "eventlog/trace_failure_internal.h"
-#include "qd_platform.h"
+#include "platform/qd_platform.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The variadic form of the platform's formatter, the same on every platform.
-#include "qd_platform.h"
+#include "platform/qd_platform.h"
 
 int QDFormat(char* buffer, size_t capacity, const char* format, ...) {
     va_list args;

@@ -1,5 +1,5 @@
 // Process information that is the same on every platform.
-#include "qd_platform.h"
+#include "platform/qd_platform.h"
 
 QDStatus QDProcessGetNameW(char16_t* buffer, uint32_t size) {
     if (!buffer || size == 0) return QD_E_FAIL;

@@ -27,6 +27,7 @@ constexpr QDStatus QD_E_BAD_FORMAT = 0x8007000Bu;      // HRESULT of ERROR_BAD_F
 constexpr QDStatus QD_E_BROKEN_PIPE = 0x8007006Du;     // HRESULT of ERROR_BROKEN_PIPE: the reader is gone
 constexpr QDStatus QD_E_FILE_TOO_LARGE = 0x800700DFu;  // HRESULT of ERROR_FILE_TOO_LARGE: a size limit
 constexpr QDStatus QD_E_DISK_FULL = 0x80070070u;       // HRESULT of ERROR_DISK_FULL: no space left
+constexpr QDStatus QD_E_INVALID_ARG = 0x80070057u;     // HRESULT of ERROR_INVALID_PARAMETER: a null or empty buffer
 
 constexpr QDMutexHandle QD_NO_MUTEX = 0xFFFFFFFFu;
 
@@ -51,7 +52,8 @@ void* QDMemAlloc(size_t size);  // null when there is no memory
 void QDMemFree(void* block);    // a block of QDMemAlloc, or null
 
 // ---- mutexes -------------------------------------------------------------
-// Creates a mutex named `name` and stores its handle in `*handle`.
+// Creates a mutex named `name` and stores its handle in `*handle`; a null
+// `handle` fails with QD_E_INVALID_ARG.
 QDStatus QDMutexCreate(const char* name, uint32_t flags, QDMutexHandle* handle);
 QDStatus QDMutexAcquire(QDMutexHandle handle);  // blocks until held
 QDStatus QDMutexRelease(QDMutexHandle handle);
@@ -63,7 +65,8 @@ uint32_t QDProcessGetID();
 // The executable's file name (never a path) as narrow text into `buffer` of
 // `size` bytes. Only the calling process's `pid` is served. A name that does
 // not fit with its terminator is never cut: it fails with QD_E_MORE_DATA and
-// `buffer` empty. Any failure with size > 0 leaves `buffer` empty.
+// `buffer` empty. A null buffer, a size of 0 or another process's `pid` fails
+// with QD_E_INVALID_ARG. Any failure with size > 0 leaves `buffer` empty.
 QDStatus QDProcessGetName(uint32_t pid, char* buffer, uint32_t size);
 // The same file name in UTF-16 into `buffer` of `size` units, which first
 // holds the executable's whole path: QD_E_FAIL with `buffer` empty (size > 0)

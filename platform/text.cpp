@@ -1,5 +1,5 @@
 // String operations of the portability layer that are the same on every platform.
-#include "qd_platform.h"
+#include "platform/qd_platform.h"
 
 #include <cstring>
 

@@ -2,11 +2,11 @@
 #include <cstring>
 
 #include "platform/qd_platform.h"
-#include "trace/dconfig.h"
-#include "trace/settings_loader.h"
-#include "trace/line_header.h"
 #include "settings/trace_alloc.h"
 #include "settings/trace_settings.h"
+#include "trace/dconfig.h"
+#include "trace/line_header.h"
+#include "trace/settings_loader.h"
 #include "trace/trace_gates.h"
 #include "trace/trace_sink.h"
 

@@ -2,8 +2,8 @@
 #ifndef ZURUREDU_MODULE_FILTER_H
 #define ZURUREDU_MODULE_FILTER_H
 
-#include "trace/dconfig.h"
 #include "settings/setting_text.h"
+#include "trace/dconfig.h"
 
 // Splits DConfig.modules at runs of " ,\t\n". True when the first entry starts
 // with '*' or is "all" (any case), or when an entry equals `module` ignoring

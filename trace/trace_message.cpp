@@ -4,8 +4,8 @@
 
 #include "platform/qd_platform.h"
 #include "trace/dconfig.h"
-#include "trace/settings_loader.h"
 #include "trace/line_header.h"
+#include "trace/settings_loader.h"
 #include "trace/trace_gates.h"
 #include "trace/trace_sink.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <exception>
 
-#include "qd_platform.h"
+#include "platform/qd_platform.h"
 
 namespace qd {
 

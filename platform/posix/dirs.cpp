@@ -1,5 +1,5 @@
 // Directories on Linux; errno values map to the layer's statuses.
-#include "qd_platform.h"
+#include "platform/qd_platform.h"
 #include "errno_status.h"
 #include "no_throw.h"
 #include "syscalls.h"

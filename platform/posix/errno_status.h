@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "qd_platform.h"
+#include "platform/qd_platform.h"
 
 inline QDStatus StatusFromErrno(int error) {
     switch (error) {

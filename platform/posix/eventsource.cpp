@@ -2,7 +2,7 @@
 // event is one datagram "<PRI>TAG[PID]: TEXT (category C, event ID)" with the
 // user facility; openlog/closelog are never called, so the host program's own
 // syslog settings stay as they are.
-#include "qd_platform.h"
+#include "platform/qd_platform.h"
 #include "eventsource_hook.h"
 #include "no_throw.h"
 #include "utf.h"

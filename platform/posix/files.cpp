@@ -1,6 +1,6 @@
 // Files on Linux: the trace file and the event log's byte files.
 #include "errno_status.h"
-#include "qd_platform.h"
+#include "platform/qd_platform.h"
 #include "no_throw.h"
 #include "quiet_write.h"
 #include "regular_file.h"

@@ -1,5 +1,5 @@
 // The library's heap blocks on Linux: the C library's heap.
-#include "qd_platform.h"
+#include "platform/qd_platform.h"
 
 #include <cstdlib>
 

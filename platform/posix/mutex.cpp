@@ -1,5 +1,5 @@
 // In-process mutexes: handles are indices into a fixed table.
-#include "qd_platform.h"
+#include "platform/qd_platform.h"
 
 #include <pthread.h>
 
@@ -22,6 +22,7 @@ MutexSlot* SlotOf(QDMutexHandle handle) {
 
 // `name` is taken as the interface asks and not kept: these mutexes are private to the process.
 QDStatus QDMutexCreate(const char* /*name*/, uint32_t /*flags*/, QDMutexHandle* handle) {
+    if (!handle) return QD_E_INVALID_ARG;
     pthread_mutex_lock(&g_tableLock);
     for (uint32_t i = 0; i < kMaxMutexes; ++i) {
         if (g_slots[i].used) continue;

@@ -1,5 +1,5 @@
 // Process and host information on Linux.
-#include "qd_platform.h"
+#include "platform/qd_platform.h"
 
 #include <errno.h>
 #include <unistd.h>
@@ -11,9 +11,9 @@
 // The name is UTF-8. A process that cannot read its own link, or whose path
 // is not UTF-8, falls back to the name it was started under, bytes as they are.
 QDStatus QDProcessGetName(uint32_t pid, char* buffer, uint32_t size) {
-    if (!buffer || size == 0) return QD_E_FAIL;
+    if (!buffer || size == 0) return QD_E_INVALID_ARG;
     buffer[0] = 0;
-    if (pid != QDProcessGetID()) return QD_E_FAIL;
+    if (pid != QDProcessGetID()) return QD_E_INVALID_ARG;
     char16_t name[kExecutablePathSize];
     if (QDProcessGetNameW(name, kExecutablePathSize) == QD_OK)
         return QDUnicodeToAnsi(buffer, name, size) ? QD_OK : QD_E_MORE_DATA;

@@ -17,7 +17,7 @@
 
 #include "errno_status.h"
 #include "no_throw.h"
-#include "qd_platform.h"
+#include "platform/qd_platform.h"
 #include "quiet_write.h"
 #include "registry_file.h"
 #include "registry_store.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "qd_platform.h"
+#include "platform/qd_platform.h"
 
 namespace qdreg {
 

@@ -1,5 +1,5 @@
 // The Windows calls the library makes, given their nearest Linux meaning.
-#include "qd_platform.h"
+#include "platform/qd_platform.h"
 
 #include <fcntl.h>
 #include <pthread.h>

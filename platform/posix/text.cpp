@@ -1,6 +1,6 @@
 // Narrow text is UTF-8 on Linux; conversions are exact or fail, except the
 // replacing one for texts that are only shown.
-#include "qd_platform.h"
+#include "platform/qd_platform.h"
 #include "no_throw.h"
 #include "utf.h"
 

@@ -1,5 +1,5 @@
 // Local time to the millisecond from the real-time clock.
-#include "qd_platform.h"
+#include "platform/qd_platform.h"
 #include "fork_locks.h"
 
 #include <pthread.h>

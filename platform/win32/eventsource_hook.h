@@ -4,7 +4,7 @@
 #ifndef QD_WIN32_EVENTSOURCE_HOOK_H
 #define QD_WIN32_EVENTSOURCE_HOOK_H
 
-#include "qd_platform.h"  // before <windows.h>, whose macros clash with its names
+#include "platform/qd_platform.h"  // before <windows.h>, whose macros clash with its names
 
 #include <windows.h>
 

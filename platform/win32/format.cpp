@@ -1,7 +1,7 @@
 // Messages are formatted by msvcrt.dll, the C library that Windows hosts
 // write their formats for (%I64d, %S, three-digit exponents, upper-case %p),
 // not by the toolchain's own C99 formatter that <cstdio> would pick.
-#include "qd_platform.h"
+#include "platform/qd_platform.h"
 
 #include <stdio.h>
 

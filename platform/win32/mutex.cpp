@@ -21,7 +21,7 @@ HANDLE MutexOf(QDMutexHandle handle) {
 // `flags` is not used on Windows. A mutex of the same name in another
 // process is opened rather than created, so the name serialises processes.
 QDStatus QDMutexCreate(const char* name, uint32_t /*flags*/, QDMutexHandle* handle) {
-    if (!handle) return QDStatusFromWin32(ERROR_INVALID_PARAMETER);
+    if (!handle) return QD_E_INVALID_ARG;
     HANDLE mutex = CreateMutexA(nullptr, FALSE, name);
     if (!mutex) return QDStatusFromLastError();
     AcquireSRWLockExclusive(&g_tableLock);

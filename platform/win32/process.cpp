@@ -6,9 +6,9 @@ uint32_t QDProcessGetID() { return GetCurrentProcessId(); }
 // The name is converted to the ANSI code page; the path is read into a buffer
 // of MAX_PATH * 4 units.
 QDStatus QDProcessGetName(uint32_t pid, char* buffer, uint32_t size) {
-    if (!buffer || size == 0) return QDStatusFromWin32(ERROR_INVALID_PARAMETER);
+    if (!buffer || size == 0) return QD_E_INVALID_ARG;
     buffer[0] = 0;
-    if (pid != GetCurrentProcessId()) return QDStatusFromWin32(ERROR_INVALID_PARAMETER);
+    if (pid != GetCurrentProcessId()) return QD_E_INVALID_ARG;
     char16_t name[MAX_PATH * 4];
     const QDStatus status = QDProcessGetNameW(name, ARRAYSIZE(name));
     if (status != QD_OK) return status;

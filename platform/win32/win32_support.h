@@ -2,7 +2,7 @@
 #ifndef QD_WIN32_SUPPORT_H
 #define QD_WIN32_SUPPORT_H
 
-#include "qd_platform.h"
+#include "platform/qd_platform.h"
 
 #include <windows.h>
 

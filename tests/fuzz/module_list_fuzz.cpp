@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include "settings/setting_text.h"
 #include "tests/support/module_list_oracle.h"
 #include "trace/dconfig.h"
 #include "trace/module_filter.h"
-#include "settings/setting_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* bytes = reinterpret_cast<const char*>(data);

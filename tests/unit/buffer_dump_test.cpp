@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "c_library_format.h"
-#include "trace/dconfig.h"
 #include "settings/trace_alloc.h"
+#include "trace/dconfig.h"
 #include "trace_fixture.h"
 
 namespace {

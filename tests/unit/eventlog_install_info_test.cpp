@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "settings/install_info.h"
 #include "eventlog_test_helpers.h"
 #include "registry_sandbox.h"
+#include "settings/install_info.h"
 
 namespace {
 

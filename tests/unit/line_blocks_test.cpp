@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/qd_platform.h"
-#include "trace/line_blocks.h"
 #include "settings/trace_alloc.h"
+#include "trace/line_blocks.h"
 #include "trace_lines.h"
 
 namespace {

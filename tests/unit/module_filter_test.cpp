@@ -10,9 +10,9 @@
 
 #include "module_list_oracle.h"
 #include "saved_dconfig.h"
+#include "settings/setting_text.h"
 #include "trace/dconfig.h"
 #include "trace/module_filter.h"
-#include "settings/setting_text.h"
 
 namespace {
 

@@ -37,14 +37,22 @@ TEST(ProcessName, ANameIsWholeOrTheBufferIsLeftEmpty) {
     }
 }
 
+// Wrong arguments fail alike on both platforms: the HRESULT of ERROR_INVALID_PARAMETER.
+constexpr QDStatus kInvalidParameter = 0x80070057u;
+
 TEST(ProcessName, AnotherProcessOrNoBufferFails) {
     char name[260];
     name[0] = kGuard;
-    EXPECT_NE(QDProcessGetName(QDProcessGetID() + 4, name, sizeof name), QD_OK);
+    EXPECT_EQ(QDProcessGetName(QDProcessGetID() + 4, name, sizeof name), kInvalidParameter);
     EXPECT_EQ(name[0], 0) << "a failure leaves the buffer empty";
     name[0] = kGuard;
-    EXPECT_NE(QDProcessGetName(QDProcessGetID(), name, 0), QD_OK);
+    EXPECT_EQ(QDProcessGetName(QDProcessGetID(), name, 0), kInvalidParameter);
     EXPECT_EQ(name[0], kGuard) << "a buffer of no bytes is not written";
+    EXPECT_EQ(QDProcessGetName(QDProcessGetID(), nullptr, sizeof name), kInvalidParameter);
+}
+
+TEST(Mutex, CreateWithoutAPlaceForTheHandleFails) {
+    EXPECT_EQ(QDMutexCreate("zururedu::test.no-handle", 0, nullptr), kInvalidParameter);
 }
 
 // The UTF-16 name needs room for the whole path: a path that does not fit

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/qd_platform.h"
-#include "registry_sandbox.h"
-#include "trace/dconfig.h"
-#include "trace/settings_loader.h"
-#include "settings/trace_alloc.h"
 #include "failing_new.h"
 #include "failure_loop.h"
+#include "platform/qd_platform.h"
+#include "registry_sandbox.h"
+#include "settings/trace_alloc.h"
+#include "trace/dconfig.h"
+#include "trace/settings_loader.h"
 #include "trace_fixture.h"
 #include "trace_lines.h"
 

@@ -13,9 +13,9 @@
 #include "platform/qd_platform.h"
 #include "registry_sandbox.h"
 #include "saved_dconfig.h"
+#include "settings/setting_text.h"
 #include "trace/dconfig.h"
 #include "trace/settings_loader.h"
-#include "settings/setting_text.h"
 #include "trace_fixture.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "tools/cli/event_log_location.h"
 #include "tools/cli/platform_notes.h"
 #include "tools/cli/registry_values.h"
-#include "tools/cli/trace_directory_report.h"
 #include "tools/cli/setting_descriptions.h"
+#include "tools/cli/trace_directory_report.h"
 #include "tools/cli/value_checks.h"
 
 namespace {

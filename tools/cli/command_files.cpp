@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/qd_platform.h"
 #include "tools/cli/arguments.h"
 #include "tools/cli/cli_error.h"
 #include "tools/cli/commands.h"
-#include "platform/qd_platform.h"
 #include "tools/cli/trace_directory_report.h"
 
 namespace fs = std::filesystem;

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "platform/qd_platform.h"
+#include "settings/setting_text.h"
 #include "tools/cli/arguments.h"
 #include "tools/cli/cli_error.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/debug_channel.h"
 #include "tools/cli/debug_text_lines.h"
-#include "settings/setting_text.h"
 
 namespace {
 struct Filter {

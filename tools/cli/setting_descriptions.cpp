@@ -4,10 +4,10 @@
 #include <iterator>
 
 #include "platform/qd_platform.h"
+#include "settings/setting_text.h"
 #include "tools/cli/platform_notes.h"
 #include "tools/cli/trace_directory_report.h"
 #include "tools/cli/value_checks.h"
-#include "settings/setting_text.h"
 
 namespace {
 std::string DebuggerMeaning(const char* text) {

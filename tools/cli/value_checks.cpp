@@ -4,10 +4,10 @@
 #include <fstream>
 
 #include "platform/qd_platform.h"
-#include "tools/cli/arguments.h"
-#include "tools/cli/setting_descriptions.h"
 #include "settings/setting_text.h"
 #include "settings/trace_settings.h"
+#include "tools/cli/arguments.h"
+#include "tools/cli/setting_descriptions.h"
 
 namespace {
 

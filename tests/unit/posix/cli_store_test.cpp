@@ -12,9 +12,9 @@
 #include <fstream>
 #include <string>
 
-#include "tests/unit/cli_tool.h"
 #include "platform/qd_platform.h"
 #include "registry_sandbox.h"
+#include "tests/unit/cli_tool.h"
 #include "trace_fixture.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "tests/unit/eventlog_test_helpers.h"
 #include "platform/qd_platform.h"
 #include "test_env.h"
+#include "tests/unit/eventlog_test_helpers.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "eventlog/trace_failure.h"
 #include "eventlog/trace_failure_internal.h"
-#include "tests/unit/eventlog_test_helpers.h"
 #include "registry_sandbox.h"
+#include "tests/unit/eventlog_test_helpers.h"
 
 namespace {
 

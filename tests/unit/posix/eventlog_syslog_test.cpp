@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "eventlog/tarv_log_writer.h"
-#include "tests/unit/eventlog_test_helpers.h"
 #include "platform/posix/eventsource_hook.h"
 #include "test_env.h"
+#include "tests/unit/eventlog_test_helpers.h"
 
 namespace {
 

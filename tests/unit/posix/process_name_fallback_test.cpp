@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/unit/eventlog_test_helpers.h"
 #include "platform/qd_platform.h"
+#include "tests/unit/eventlog_test_helpers.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "qd_platform.h"
+#include "platform/qd_platform.h"
 #include "registry_file.h"
 
 namespace fs = std::filesystem;

@@ -23,10 +23,10 @@
 
 #include "eventlog/trace_failure.h"
 #include "eventlog/trace_failure_internal.h"
-#include "tests/unit/eventlog_test_helpers.h"
 #include "platform/qd_platform.h"
 #include "registry_sandbox.h"
 #include "test_env.h"
+#include "tests/unit/eventlog_test_helpers.h"
 
 namespace fs = std::filesystem;
 

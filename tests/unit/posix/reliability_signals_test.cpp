@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/eventlog_test_helpers.h"
 #include "platform/posix/quiet_write.h"
 #include "registry_sandbox.h"
 #include "test_env.h"
+#include "tests/unit/eventlog_test_helpers.h"
 #include "trace_lines.h"
 
 namespace fs = std::filesystem;

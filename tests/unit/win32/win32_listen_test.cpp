@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "child_process.h"
-#include "tests/unit/cli_tool.h"
 #include "registry_sandbox.h"
+#include "tests/unit/cli_tool.h"
 #include "trace_lines.h"
 
 namespace {

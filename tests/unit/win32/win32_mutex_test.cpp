@@ -1,5 +1,5 @@
 // Named kernel mutexes behind the layer's table handles.
-#include "qd_platform.h"
+#include "platform/qd_platform.h"
 
 #include <windows.h>
 

@@ -1,5 +1,5 @@
 // The host name on Windows (the process name: process_name_test.cpp).
-#include "qd_platform.h"
+#include "platform/qd_platform.h"
 
 #include <windows.h>
 

@@ -13,8 +13,8 @@
 #include "win32_test_paths.h"  // qd_platform.h before <windows.h>
 
 #include "child_process.h"
-#include "tests/unit/cli_tool.h"
 #include "registry_sandbox.h"
+#include "tests/unit/cli_tool.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #ifndef ZURUREDU_WIN32_TEST_PATHS_H
 #define ZURUREDU_WIN32_TEST_PATHS_H
 
-#include "qd_platform.h"  // before <windows.h>, whose macros clash with its names
+#include "platform/qd_platform.h"  // before <windows.h>, whose macros clash with its names
 
 #include <windows.h>
 

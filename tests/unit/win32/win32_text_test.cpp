@@ -1,5 +1,5 @@
 // ANSI code page <-> UTF-16 conversions: exact or failing, never past the bound.
-#include "qd_platform.h"
+#include "platform/qd_platform.h"
 
 #include <windows.h>
 
