@@ -1,5 +1,5 @@
 // System call failures injected into the Linux backend's file and store
-// writes, one call at a time: fail the Nth open (write, fsync, rename),
+// writes, one call at a time: fail the Nth open (write, fsync, rename, mkdir),
 // alone or with every later one, for N = 1, 2, ... until the
 // operation no longer meets the failure. Each N must end on the documented
 // path: nothing crashes or leaks, the store file always parses, the event
@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -65,13 +66,25 @@ int FailingRename(const char* from, const char* to) {
     errno = ENOSPC;
     return -1;
 }
+int FailingMkdir(const char* path, mode_t mode) {
+    if (!ThisCallFails()) return mkdir(path, mode);
+    errno = ENOSPC;
+    return -1;
+}
 
 // One system call of the backend's table, through its replacement above.
 class FailingSystemCall final : public FailingCalls {
 public:
+    // Which operations are known to make the call: each write-back of a
+    // setting, and the event log's first event (it creates the directory).
+    struct Uses {
+        bool storeWrite;
+        bool eventLog;
+    };
     template <typename Function>
-    FailingSystemCall(const char* name, Function* replacement)
-        : name_(name), replacement_(reinterpret_cast<qdsyscall::Pointer>(replacement)) {}
+    FailingSystemCall(const char* name, Function* replacement, Uses uses)
+        : name_(name), replacement_(reinterpret_cast<qdsyscall::Pointer>(replacement)), uses_(uses) {}
+    const Uses& MadeBy() const { return uses_; }
     const char* Name() const override { return name_; }
     void Arm(const FailurePlan& plan) override {
         g_plan = plan;
@@ -85,12 +98,14 @@ public:
 private:
     const char* name_;
     qdsyscall::Pointer replacement_;
+    Uses uses_;
 };
 FailingSystemCall g_failingCalls[] = {
-    {"open", &FailingOpen},
-    {"write", &FailingWrite},
-    {"fsync", &FailingFsync},
-    {"rename", &FailingRename},
+    {"open", &FailingOpen, {true, true}},
+    {"write", &FailingWrite, {true, true}},
+    {"fsync", &FailingFsync, {true, false}},
+    {"rename", &FailingRename, {true, false}},
+    {"mkdir", &FailingMkdir, {false, true}},
 };
 
 class ReliabilityIo : public ::testing::TestWithParam<std::tuple<size_t, bool>> {
@@ -110,11 +125,12 @@ protected:
     std::string InstallData() const { return sandbox_.scratch().file("data"); }
     std::string DerivedLogDir() const { return InstallData() + "/logs"; }
 
-    // Back to where the first run started: the log directory configured, no
-    // log file in either place the log may go.
+    // Back to where the first run started: the log directory configured but
+    // not made yet (the first event creates it), no log file in either place
+    // the log may go.
     void ResetEventLog() {
         RegistrySandbox::Set(4, kEventLogKey, "EventLogDirectory", sandbox_.logDir());
-        fs::remove(LogFileIn(sandbox_.logDir()));
+        fs::remove_all(sandbox_.logDir());
         fs::remove(LogFileIn(DerivedLogDir()));
     }
 
@@ -227,7 +243,9 @@ TEST_P(ReliabilityIo, SettingsLoadEndsSetUpOrOffWithAWholeStore) {
                     fs::remove(file.path());
                 }
             });
-        EXPECT_GT(runs, c.writeBacks) << "each write-back makes one open, write and rename";
+        if (Call().MadeBy().storeWrite) {
+            EXPECT_GT(runs, c.writeBacks) << "each write-back makes one open, write and rename";
+        }
     }
 }
 
@@ -235,7 +253,7 @@ TEST_P(ReliabilityIo, EventLogOpenWriteCloseFailsWholeOrNotAtAll) {
     int64_t objects = 0;
     int descriptors = 0;
     EventLogRoundTrip trip;
-    ForEveryFailurePoint(
+    const int runs = ForEveryFailurePoint(
         Call(), EveryLater(),
         [&] {
             ResetEventLog();
@@ -252,6 +270,9 @@ TEST_P(ReliabilityIo, EventLogOpenWriteCloseFailsWholeOrNotAtAll) {
                 EXPECT_EQ(ReadWholeFile(LogFileIn(sandbox_.logDir())), kEventLogHeader + expected[0] + expected[1]);
             }
         });
+    if (Call().MadeBy().eventLog) {
+        EXPECT_GT(runs, 1) << "the round trip never made the call";
+    }
 }
 
 int g_writeErrno = 0;
