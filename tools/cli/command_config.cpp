@@ -100,7 +100,9 @@ int RunConfig(const Args& args) {
     PrintLine("");
     SettingsInForce inForce;
     bool unreadable = false;
-    for (const TraceSetting& setting : kTraceSettings) inForce[&setting.spec] = PrintSetting(setting, unreadable);
+    for (const TraceSettingSpec* spec : kTraceSettingsInReadOrder) {
+        inForce[spec] = PrintSetting(DescriptionOf(*spec), unreadable);
+    }
     PrintLine("");
 
     TraceDirectoryReport directory = DescribeTraceDirectory();

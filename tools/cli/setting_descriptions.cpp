@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <stdexcept>
 
 #include "platform/qd_platform.h"
 #include "settings/setting_text.h"
@@ -67,6 +68,13 @@ const TraceSetting* FindTraceSetting(const std::string& name) {
             return &setting;
     }
     return nullptr;
+}
+
+const TraceSetting& DescriptionOf(const TraceSettingSpec& spec) {
+    for (const TraceSetting& setting : kTraceSettings) {
+        if (&setting.spec == &spec) return setting;
+    }
+    throw std::logic_error(std::string("no description of ") + spec.name);
 }
 
 const char* LevelNameOf(unsigned level) {

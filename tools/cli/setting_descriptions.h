@@ -20,11 +20,13 @@ struct TraceSetting {
     ValueCheck (*check)(const std::string& text);
 };
 
-// In the order in which the library reads them.
+// One description for each of the library's settings.
 extern const TraceSetting kTraceSettings[6];
 
 // The setting named `name` (registry name or alias, any case), or null.
 const TraceSetting* FindTraceSetting(const std::string& name);
+// The description of one of the library's settings.
+const TraceSetting& DescriptionOf(const TraceSettingSpec& spec);
 
 // Level name of exactly `level` ("verbose"), or null.
 const char* LevelNameOf(unsigned level);
