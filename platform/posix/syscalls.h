@@ -7,10 +7,11 @@
 
 #include <sys/types.h>
 
+#include "platform/call_table.h"
+
 namespace qdsyscall {
 
-// The common type of the table's pointers; each is called through its own type.
-using Pointer = void (*)();
+using Pointer = qdcalls::Pointer;
 
 using OpenCall = int (*)(const char* path, int flags, mode_t mode);
 using ReadCall = ssize_t (*)(int fd, void* bytes, size_t count);

@@ -8,10 +8,11 @@
 
 #include <windows.h>
 
+#include "platform/call_table.h"
+
 namespace qdsys {
 
-// The common type of the table's pointers; each is called through its own type.
-using EventLogCallPointer = void (*)();
+using EventLogCallPointer = qdcalls::Pointer;
 
 using RegisterEventSourceCall = HANDLE(WINAPI*)(LPCWSTR server, LPCWSTR source);
 using ReportEventCall = BOOL(WINAPI*)(HANDLE source, WORD type, WORD category, DWORD eventId, PSID userSid,
