@@ -14,8 +14,10 @@
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    const std::string scratch =
-        argc > 1 ? argv[1] : (std::filesystem::temp_directory_path() / "zururedu-bench").string();
+    // Absolute: the library ignores a relative store directory and would read
+    // the machine's own settings instead.
+    const std::string scratch = std::filesystem::absolute(
+        argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path() / "zururedu-bench").string();
     SetScratchDir(scratch);
     std::printf("scratch directory: %s\n", scratch.c_str());
     SetUpZururedu();
