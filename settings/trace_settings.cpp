@@ -3,7 +3,7 @@
 #include "platform/qd_platform.h"
 #include "settings/registry_strings.h"
 
-uint32_t ReadTraceSetting(const RegKeyRef* key, const TraceSettingSpec& setting,
+uint32_t ReadTraceSetting(const RegKeyRef* key, const TraceSettingDefinition& setting,
                           char (&text)[kSettingTextSize], const char** value) {
     if (!key) return QD_E_FAIL;
     uint32_t capacity = kSettingReadCapacity;

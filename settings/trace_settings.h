@@ -15,19 +15,19 @@ struct RegKeyRef;
 #define ZURUREDU_TRACE_SETTINGS_KEY "Software\\Kolvane\\Vesk\\Quellarin\\Diagnostics"
 inline constexpr char kTraceSettingsKey[] = ZURUREDU_TRACE_SETTINGS_KEY;
 
-struct TraceSettingSpec {
+struct TraceSettingDefinition {
     const char* name;         // registry value name
     const char* defaultText;  // written back when the value is missing; null: none
 };
-inline constexpr TraceSettingSpec kDebuggerSetting = {"Trace with OutputDebugString", "no"};
-inline constexpr TraceSettingSpec kLevelSetting = {"Trace Level", "none"};
-inline constexpr TraceSettingSpec kModulesSetting = {"Trace Modules", "all"};
-inline constexpr TraceSettingSpec kAppendSetting = {"Trace Append", "yes"};
-inline constexpr TraceSettingSpec kDirectorySetting = {"Trace Directory", nullptr};
-inline constexpr TraceSettingSpec kBufferLengthSetting = {"Trace Buffer Length", "32"};
+inline constexpr TraceSettingDefinition kDebuggerSetting = {"Trace with OutputDebugString", "no"};
+inline constexpr TraceSettingDefinition kLevelSetting = {"Trace Level", "none"};
+inline constexpr TraceSettingDefinition kModulesSetting = {"Trace Modules", "all"};
+inline constexpr TraceSettingDefinition kAppendSetting = {"Trace Append", "yes"};
+inline constexpr TraceSettingDefinition kDirectorySetting = {"Trace Directory", nullptr};
+inline constexpr TraceSettingDefinition kBufferLengthSetting = {"Trace Buffer Length", "32"};
 
 // In the order in which a load reads them.
-inline constexpr const TraceSettingSpec* kTraceSettingsInReadOrder[] = {
+inline constexpr const TraceSettingDefinition* kTraceSettingsInReadOrder[] = {
     &kDebuggerSetting, &kLevelSetting,     &kModulesSetting,
     &kAppendSetting,   &kDirectorySetting, &kBufferLengthSetting,
 };
@@ -65,7 +65,7 @@ constexpr size_t kMaxTraceDirectoryLength = sizeof(DConfigRecord::traceFile) - k
 // is not a string or not convertible; on 0, `*value` points into `text` past
 // the value's leading blanks and tabs. A null key reads as QD_E_FAIL.
 // Writes nothing back.
-uint32_t ReadTraceSetting(const RegKeyRef* key, const TraceSettingSpec& setting,
+uint32_t ReadTraceSetting(const RegKeyRef* key, const TraceSettingDefinition& setting,
                           char (&text)[kSettingTextSize], const char** value);
 
 #endif  // ZURUREDU_TRACE_SETTINGS_H

@@ -21,7 +21,7 @@ const char kNoDirectory[] =
 
 // Reads one setting into `text` and returns its value without leading
 // blanks, or null when it is missing (its default is then written back).
-const char* ReadSetting(const RegKeyRef* key, const TraceSettingSpec& setting, char (&text)[kSettingTextSize]) {
+const char* ReadSetting(const RegKeyRef* key, const TraceSettingDefinition& setting, char (&text)[kSettingTextSize]) {
     const char* value = nullptr;
     if (ReadTraceSetting(key, setting, text, &value) == 0) return value;
     if (setting.defaultText) {

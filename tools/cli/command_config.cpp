@@ -29,26 +29,27 @@ bool ValueIsUnusable(QDStatus status) { return status == QD_E_MORE_DATA || statu
 // What a process does about a value it cannot read: a store that cannot be
 // parsed is never written, so the default holds only in memory.
 std::string WhatHappensToUnreadable(QDStatus status, const TraceSetting& setting) {
-    if (ValueIsUnusable(status)) return setting.spec.defaultText ? ", the default is written over it" : "";
+    if (ValueIsUnusable(status)) return setting.definition.defaultText ? ", the default is written over it" : "";
     if (status == QD_E_BAD_FORMAT) {
-        return setting.spec.defaultText ? "; processes use the default and leave the store file as it is"
+        return setting.definition.defaultText ? "; processes use the default and leave the store file as it is"
                                    : "; processes leave the store file as it is";
     }
-    return setting.spec.defaultText ? "; processes use the default" : "";
+    return setting.definition.defaultText ? "; processes use the default" : "";
 }
 
 // "Trace Level (level): "verbose", set" and the meaning under it. Returns the
 // text in force (the value read, or the default). `unreadable` is set when the
 // store itself could not be read.
 std::string PrintSetting(const TraceSetting& setting, bool& unreadable) {
-    SettingText value = ReadSettingText(setting.spec);
+    SettingText value = ReadSettingText(setting.definition);
     if (!value.read() && value.status != QD_E_NOT_FOUND && !ValueIsUnusable(value.status)) unreadable = true;
-    std::string head = std::string(setting.spec.name) + " (" + setting.alias + "): ";
-    std::string inForce = value.read() ? value.text : setting.spec.defaultText ? setting.spec.defaultText : "";
+    std::string head = std::string(setting.definition.name) + " (" + setting.alias + "): ";
+    const char* defaultText = setting.definition.defaultText;
+    std::string inForce = value.read() ? value.text : defaultText ? defaultText : "";
     if (value.read()) {
         head += "\"" + value.text + "\", set";
     } else {
-        if (setting.spec.defaultText) head += "\"" + inForce + "\", default, ";
+        if (defaultText) head += "\"" + inForce + "\", default, ";
         head += value.status == QD_E_NOT_FOUND
                     ? std::string("not set")
                     : "unreadable " + DescribeStatus(value.status) + WhatHappensToUnreadable(value.status, setting);
@@ -61,7 +62,7 @@ std::string PrintSetting(const TraceSetting& setting, bool& unreadable) {
 std::string LevelRange(unsigned level) { return "lines of levels 0 to " + std::to_string(level); }
 
 // The text in force of each setting: the value read, or its default.
-using SettingsInForce = std::map<const TraceSettingSpec*, std::string>;
+using SettingsInForce = std::map<const TraceSettingDefinition*, std::string>;
 
 // What a process started now would do with these settings.
 std::string Outcome(const SettingsInForce& inForce, const TraceDirectoryReport& directory) {
@@ -100,8 +101,8 @@ int RunConfig(const Args& args) {
     PrintLine("");
     SettingsInForce inForce;
     bool unreadable = false;
-    for (const TraceSettingSpec* spec : kTraceSettingsInReadOrder) {
-        inForce[spec] = PrintSetting(DescriptionOf(*spec), unreadable);
+    for (const TraceSettingDefinition* definition : kTraceSettingsInReadOrder) {
+        inForce[definition] = PrintSetting(DescriptionOf(*definition), unreadable);
     }
     PrintLine("");
 

@@ -63,7 +63,7 @@ const TraceSetting& SettingNamed(const std::string& name) {
 
 void CheckWritten(QDStatus status, const TraceSetting& setting) {
     if (status != QD_OK) {
-        throw Failure(std::string("cannot write ") + setting.spec.name + ": " + DescribeStatus(status));
+        throw Failure(std::string("cannot write ") + setting.definition.name + ": " + DescribeStatus(status));
     }
 }
 }  // namespace
@@ -76,20 +76,20 @@ int RunSet(const Args& args) {
     const TraceSetting& setting = SettingNamed(operands[0]);
 
     ValueCheck check = setting.check(operands[1]);
-    if (!check.accepted) throw Failure(std::string(setting.spec.name) + " not changed: " + check.message);
+    if (!check.accepted) throw Failure(std::string(setting.definition.name) + " not changed: " + check.message);
     if (!ToWide(check.stored)) {
-        throw Failure(std::string(setting.spec.name) + " not changed: the value is not " + NarrowEncodingName() +
+        throw Failure(std::string(setting.definition.name) + " not changed: the value is not " + NarrowEncodingName() +
                       " text");
     }
     if (!SettingTextFits(check.stored)) {
-        throw Failure(std::string(setting.spec.name) +
+        throw Failure(std::string(setting.definition.name) +
                       " not changed: the library reads at most " + std::to_string(kMaxSettingCharacters) +
                       " characters of a value, and at most " + std::to_string(kSettingTextSize - 1) +
                       " bytes of its narrow form");
     }
     if (!check.message.empty()) std::fprintf(stderr, "zururedu set: warning: %s\n", check.message.c_str());
-    CheckWritten(WriteSettingText(setting.spec, check.stored), setting);
-    std::printf("%s = \"%s\"\n", setting.spec.name, check.stored.c_str());
+    CheckWritten(WriteSettingText(setting.definition, check.stored), setting);
+    std::printf("%s = \"%s\"\n", setting.definition.name, check.stored.c_str());
     return 0;
 }
 
@@ -99,11 +99,12 @@ int RunUnset(const Args& args) {
     if (operands.size() != 1) throw UsageError("unset takes one setting");
     if (NamesEventLog(operands[0])) return UnsetEventLogDirectory();
     const TraceSetting& setting = SettingNamed(operands[0]);
-    CheckWritten(DeleteSetting(setting.spec), setting);
-    if (setting.spec.defaultText) {
-        std::printf("%s removed: the next process writes back \"%s\"\n", setting.spec.name, setting.spec.defaultText);
+    CheckWritten(DeleteSetting(setting.definition), setting);
+    const TraceSettingDefinition& removed = setting.definition;
+    if (removed.defaultText) {
+        std::printf("%s removed: the next process writes back \"%s\"\n", removed.name, removed.defaultText);
     } else {
-        std::printf("%s removed: the next process derives it from the installation data\n", setting.spec.name);
+        std::printf("%s removed: the next process derives it from the installation data\n", removed.name);
     }
     return 0;
 }

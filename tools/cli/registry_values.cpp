@@ -20,7 +20,7 @@ std::string RootedKeyName(uint32_t root, const std::string& path) {
     return std::string(root == QD_ROOT_USER ? "HKEY_CURRENT_USER\\" : "HKEY_LOCAL_MACHINE\\") + path;
 }
 
-SettingText ReadSettingText(const TraceSettingSpec& setting) {
+SettingText ReadSettingText(const TraceSettingDefinition& setting) {
     SettingText result;
     const SettingsKey key;
     char text[kSettingTextSize];
@@ -30,13 +30,13 @@ SettingText ReadSettingText(const TraceSettingSpec& setting) {
     return result;
 }
 
-QDStatus WriteSettingText(const TraceSettingSpec& setting, const std::string& text) {
+QDStatus WriteSettingText(const TraceSettingDefinition& setting, const std::string& text) {
     const SettingsKey key;
     if (!key.get()) return QD_E_FAIL;
     return RegWriteString(key.get(), setting.name, text.c_str(), static_cast<uint32_t>(Wide(text).size()));
 }
 
-QDStatus DeleteSetting(const TraceSettingSpec& setting) {
+QDStatus DeleteSetting(const TraceSettingDefinition& setting) {
     return QDRegistryDeleteValue(QD_ROOT_MACHINE, Wide(kTraceSettingsKey).c_str(), Wide(setting.name).c_str());
 }
 

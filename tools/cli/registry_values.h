@@ -10,7 +10,7 @@
 #include "platform/qd_platform.h"
 
 struct RegKeyRef;
-struct TraceSettingSpec;
+struct TraceSettingDefinition;
 
 // The key record of the trace settings, released at the end of the scope;
 // get() is null when it could not be made.
@@ -35,11 +35,11 @@ struct SettingText {
     std::string text;                  // when read: the value after its leading blanks
     bool read() const { return status == QD_OK; }
 };
-SettingText ReadSettingText(const TraceSettingSpec& setting);
+SettingText ReadSettingText(const TraceSettingDefinition& setting);
 
 // Writes or removes one trace setting; the layer's status.
-QDStatus WriteSettingText(const TraceSettingSpec& setting, const std::string& text);
-QDStatus DeleteSetting(const TraceSettingSpec& setting);
+QDStatus WriteSettingText(const TraceSettingDefinition& setting, const std::string& text);
+QDStatus DeleteSetting(const TraceSettingDefinition& setting);
 
 // True when a value of this text, once written, reads back through
 // ReadSettingText whole (it fits the bytes the library offers).

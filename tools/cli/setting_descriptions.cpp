@@ -64,17 +64,17 @@ static_assert(std::size(kTraceSettings) == std::size(kTraceSettingsInReadOrder),
 
 const TraceSetting* FindTraceSetting(const std::string& name) {
     for (const TraceSetting& setting : kTraceSettings) {
-        if (QDStrICmpA(name.c_str(), setting.spec.name) == 0 || QDStrICmpA(name.c_str(), setting.alias) == 0)
+        if (QDStrICmpA(name.c_str(), setting.definition.name) == 0 || QDStrICmpA(name.c_str(), setting.alias) == 0)
             return &setting;
     }
     return nullptr;
 }
 
-const TraceSetting& DescriptionOf(const TraceSettingSpec& spec) {
+const TraceSetting& DescriptionOf(const TraceSettingDefinition& definition) {
     for (const TraceSetting& setting : kTraceSettings) {
-        if (&setting.spec == &spec) return setting;
+        if (&setting.definition == &definition) return setting;
     }
-    throw std::logic_error(std::string("no description of ") + spec.name);
+    throw std::logic_error(std::string("no description of ") + definition.name);
 }
 
 const char* LevelNameOf(unsigned level) {

@@ -11,7 +11,7 @@
 struct ValueCheck;
 
 struct TraceSetting {
-    const TraceSettingSpec& spec;  // the library's name and default
+    const TraceSettingDefinition& definition;  // the library's name and default
     const char* alias;             // short name for set / unset
     // What `text` (the value read, or the default) means in force; the
     // directory's meaning is the resolved trace directory whatever the text.
@@ -26,7 +26,7 @@ extern const TraceSetting kTraceSettings[6];
 // The setting named `name` (registry name or alias, any case), or null.
 const TraceSetting* FindTraceSetting(const std::string& name);
 // The description of one of the library's settings.
-const TraceSetting& DescriptionOf(const TraceSettingSpec& spec);
+const TraceSetting& DescriptionOf(const TraceSettingDefinition& definition);
 
 // Level name of exactly `level` ("verbose"), or null.
 const char* LevelNameOf(unsigned level);
