@@ -5,15 +5,14 @@
 // prints DConfig. With
 // "dump-only" the process makes one call, a dump of 20 zero bytes, and
 // prints its address as a decimal number.
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
-#include <vector>
 
+#include "threads_together.h"
 #include "zururedu.h"
 
 int main(int argc, char** argv) {
@@ -29,29 +28,22 @@ int main(int argc, char** argv) {
         threads = 0;
     }
     const int staggerMicroseconds = argc > 4 ? std::atoi(argv[4]) : 0;
-    std::atomic<int> ready{0};
-    std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t) {
-        pool.emplace_back([&, t] {
-            ready.fetch_add(1);
-            while (ready.load() < threads) std::this_thread::yield();
-            std::this_thread::sleep_for(std::chrono::microseconds(staggerMicroseconds * t));
-            for (int i = 0; i < lines; ++i) {
-                const char* payload = "payload-payload-payload-payload";
-                if (macro) {
-                    ZURUREDU_TRACE("HOST", ZURUREDU_LEVEL_INFO, "thread %03d line %05d %s", t, i, payload);
-                } else {
-                    DebugMessage("HOST", ZURUREDU_LEVEL_INFO, "thread %03d line %05d %s", t, i, payload);
-                }
-                if (dump) {
-                    unsigned char bytes[20];
-                    std::memset(bytes, t, sizeof bytes);
-                    debug_dump_buffer("HOST", ZURUREDU_LEVEL_INFO, "dump", bytes, sizeof bytes, 0);
-                }
+    RunThreadsTogether(threads, [&](int t) {
+        std::this_thread::sleep_for(std::chrono::microseconds(staggerMicroseconds * t));
+        for (int i = 0; i < lines; ++i) {
+            const char* payload = "payload-payload-payload-payload";
+            if (macro) {
+                ZURUREDU_TRACE("HOST", ZURUREDU_LEVEL_INFO, "thread %03d line %05d %s", t, i, payload);
+            } else {
+                DebugMessage("HOST", ZURUREDU_LEVEL_INFO, "thread %03d line %05d %s", t, i, payload);
             }
-        });
-    }
-    for (std::thread& t : pool) t.join();
+            if (dump) {
+                unsigned char bytes[20];
+                std::memset(bytes, t, sizeof bytes);
+                debug_dump_buffer("HOST", ZURUREDU_LEVEL_INFO, "dump", bytes, sizeof bytes, 0);
+            }
+        }
+    });
     std::printf("state=%d level=%u buflen=%u toDebugger=%u append=%u pid=%u\nmodules=%s\ntraceFile=%s\n",
                 static_cast<int>(DConfig.state), static_cast<unsigned>(DConfig.level),
                 static_cast<unsigned>(DConfig.buflen), static_cast<unsigned>(DConfig.toDebugger),
