@@ -8,10 +8,19 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <time.h>
 
 #include "platform/qd_platform.h"
 
 namespace {
+
+// The second of the real-time clock the layer reads. time() follows a coarser
+// clock that can lag it by a tick, so it would put a reading in the wrong second.
+std::time_t RealTimeSecond() {
+    timespec now = {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec;
+}
 
 // The layer's local time and the C library's of the same second, or nothing
 // when a second boundary fell between them.
@@ -20,10 +29,10 @@ struct Reading {
     std::tm library;
 };
 std::optional<Reading> ReadBoth() {
-    const std::time_t before = std::time(nullptr);
+    const std::time_t before = RealTimeSecond();
     QDLocalTime layer = {};
     EXPECT_EQ(QDTimeGetLocal(&layer), QD_OK);
-    const std::time_t after = std::time(nullptr);
+    const std::time_t after = RealTimeSecond();
     if (before != after) return std::nullopt;
     std::tm library = {};
     localtime_r(&before, &library);
@@ -58,9 +67,13 @@ public:
         else unsetenv("TZ");
         tzset();
     }
-    static void Set(const char* zone) {
+    // A zone change shows from the next second on, so the change waits for it:
+    // this thread may have converted the current second under another zone.
+    static void SetFromTheNextSecond(const char* zone) {
         setenv("TZ", zone, 1);
         tzset();
+        const std::time_t changed = RealTimeSecond();
+        while (RealTimeSecond() == changed) std::this_thread::yield();
     }
 
 private:
@@ -69,13 +82,11 @@ private:
 
 TEST(PosixLocalTime, AgreesWithTheCLibraryAndFollowsAZoneChangeFromTheNextSecond) {
     ZoneScope zone;
-    ZoneScope::Set("UTC0");
+    ZoneScope::SetFromTheNextSecond("UTC0");
     const Reading utc = ReadBothWithinOneSecond();
     ExpectSameTime(utc, "UTC");
 
-    ZoneScope::Set("XST-5");  // five hours east of UTC, no daylight-saving time
-    const std::time_t changed = std::time(nullptr);
-    while (std::time(nullptr) == changed) std::this_thread::yield();
+    ZoneScope::SetFromTheNextSecond("XST-5");  // five hours east of UTC, no daylight-saving time
     const Reading east = ReadBothWithinOneSecond();
     ASSERT_NE(east.library.tm_hour, utc.library.tm_hour) << "the zone change moves the hour";
     ExpectSameTime(east, "five hours east");
