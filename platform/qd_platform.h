@@ -59,6 +59,28 @@ QDStatus QDMutexAcquire(QDMutexHandle handle);  // blocks until held
 QDStatus QDMutexRelease(QDMutexHandle handle);
 QDStatus QDMutexDestroy(QDMutexHandle handle);  // frees the handle
 
+// ---- waits and threads ---------------------------------------------------
+// The pause of a spin-wait loop: tells the processor the loop only waits.
+inline void QDCpuRelax() { __builtin_ia32_pause(); }
+
+constexpr uint32_t QD_WAIT_FOREVER = 0xFFFFFFFFu;
+// Blocks the calling thread while the 32-bit word at `address` holds
+// `expected`, at most `timeoutMilliseconds` (QD_WAIT_FOREVER: no limit). It
+// may return early, for no reason: callers check the word again. Only
+// threads of the calling process wake it (QDWakeOnAddress).
+void QDWaitOnAddress(const void* address, uint32_t expected, uint32_t timeoutMilliseconds);
+// Wakes one thread, or every thread (`all`), waiting on `address`.
+void QDWakeOnAddress(const void* address, bool all);
+
+// Turns off the calling thread's cancellation (Linux: pthread_cancel) while
+// it holds a lock that a cancelled thread would leave held; returns what
+// QDThreadRestoreCancel puts back. Windows threads have no cancellation.
+int QDThreadDisableCancel();
+void QDThreadRestoreCancel(int previous);
+// Whether thread `threadId` (qdsys::GetCurrentThreadId) of the calling
+// process has not ended yet.
+bool QDThreadIsRunning(uint32_t threadId);
+
 // ---- process and module --------------------------------------------------
 void QDModuleSetInitialized(const void* module, int initialized);
 uint32_t QDProcessGetID();

@@ -1,320 +1,323 @@
+// The protocol of docs/sink.md; its sections are named where they are built.
 #include "trace/line_blocks.h"
 
 #include <atomic>
 #include <chrono>
-#include <cstdint>
 #include <cstring>
-#include <thread>
 
 #include "platform/qd_platform.h"
 #include "settings/trace_alloc.h"
+#include "trace/sink_checks.h"
+#include "trace/sink_region.h"
+#include "trace/sink_waits.h"
 
 namespace {
-constexpr uint32_t kChunks = kTraceBlockSize / kTraceChunkSize;
-static_assert(kChunks * kTraceChunkSize == kTraceBlockSize, "a block is whole chunks");
-static_assert(kMaxChunkedPiece <= kTraceBlockSize / 2, "a chunked piece leaves room in a block");
-constexpr size_t kCarryLimit = kTraceBlockSize / 2;  // a sealed block this small goes into the next
-// How long a process end waits for a copy or a write still being made.
-constexpr unsigned kProcessEndWaitMilliseconds = 20;
+constexpr uint64_t kStopped = uint64_t{1} << 62;  // sink.md §2: adds never carry it there
+// Put in by a Flush or a large piece that seals the block: past the end, so
+// that no add meets the end exactly after it (sink.md §6).
+constexpr uint64_t kSealedBySwap = kGranules + 1;
+constexpr unsigned kProcessEndCopyMilliseconds = 20;  // sink.md §11: those writers are presumed gone
 // Text of a large piece per write when it cannot be written whole: its CR LF
 // form fits in a block.
 constexpr size_t kLargePieceSlice = kTraceBlockSize / 2;
 
-// g_state: the generation of the open block, shifted, and the phase.
-enum Phase : uint32_t { kOpen = 0, kSealing = 1, kStopped = 2 };
-constexpr uint32_t kPhaseMask = 3;
-constexpr unsigned kGenerationShift = 2;
-uint32_t GenerationOf(uint32_t state) { return state >> kGenerationShift; }
-uint32_t PhaseOf(uint32_t state) { return state & kPhaseMask; }
-uint32_t StateOf(uint32_t generation, uint32_t phase) { return generation << kGenerationShift | phase; }
+// Control words, static and never freed (sink.md §2), each on its own line.
+alignas(64) std::atomic<uint64_t> g_reserved{kStopped};
+alignas(64) WaitedCounter g_generation;
+// Read by every writer, written rarely.
+alignas(64) std::atomic<uint32_t> g_sealerWaits{0};
+SinkRegion* g_region = nullptr;
+alignas(64) OutputLock g_lock;
 
-// g_reservations: the low bits of the generation it counts for, shifted, and
-// the next free chunk. The tag keeps a late add from counting for a block
-// that has been sealed and published again since.
-constexpr unsigned kTagShift = 16;
-constexpr uint32_t kIndexMask = (1u << kTagShift) - 1;
-uint32_t TagOf(uint32_t state) { return GenerationOf(state) & kIndexMask; }
-uint32_t ChunksFor(size_t bytes) { return static_cast<uint32_t>((bytes + kTraceChunkSize - 1) / kTraceChunkSize); }
+// Guarded by g_lock.
+BlockOutput g_output;
+bool g_outputEnded;
 
-struct alignas(64) Chunk {
-    std::atomic<uint32_t> busy{0};  // 1 while a thread copies into the chunk
-    std::atomic<uint32_t> used{0};  // bytes of whole pieces from its start; may run on into later chunks
+// What the lock's holder is doing, for a process end that finds it gone (sink.md §11).
+enum SealPhase : uint32_t { kIdle, kPacking, kPacked, kWriting };
+std::atomic<uint32_t> g_sealPhase{kIdle};
+std::atomic<uint32_t> g_sealingGranules{0};  // kPacking: the block's reserved granules
+std::atomic<uint32_t> g_packedSize{0};       // from kPacked: the written block's bytes and pieces
+std::atomic<uint32_t> g_packedPieces{0};
+std::atomic<uint64_t> g_writeStart{0};  // kWriting: the output's size before the write
+std::atomic<uint64_t> g_writeSize{0};
+std::atomic<bool> g_writeIsBlock{false};
+
+// The stop (sink.md §10).
+std::atomic<int64_t> g_copyDeadline{0};  // steady-clock ticks; 0: copies are waited for without end
+std::atomic<uint32_t> g_stopDuty{0};     // 1: the last block is left to the lock's holder
+std::atomic<uint32_t> g_stopGranules{0};
+std::atomic<uint32_t> g_closed{1};
+std::atomic<bool> g_abandoned{false};  // a piece was left out inside its copy: its memory stays
+std::atomic<bool> g_freeAtStop{true};  // not at a process end: the memory goes with the process
+
+// A piece on its way: its text and its size in the file.
+struct Piece {
+    const char* text;
+    size_t length;
+    size_t size;
 };
 
-constexpr size_t kNotPacked = ~size_t{0};
-
-// Static and never freed: a thread that comes late touches only these
-// before it learns that the block it wanted is sealed or the buffer stopped.
-Chunk g_chunks[kChunks];
-alignas(64) std::atomic<uint32_t> g_state{StateOf(0, kStopped)};
-alignas(64) std::atomic<uint32_t> g_reservations{0};
-alignas(64) std::atomic<uint32_t> g_outputLock{0};  // held while a block is sealed or written, and by Stop
-// The two blocks, from the heap while started: threads copy their pieces
-// into the chunks of the open block; a sealed block is packed into the
-// written block, which is written while threads go on in the open one.
-char* g_openBlock;
-char* g_writtenBlock;
-BlockOutput g_output;  // guarded by g_outputLock
-bool g_outputEnded;    // guarded by g_outputLock
-// What the holder of the output lock has done with the written block, for
-// a process end that finds the holder gone: its packed size while the state
-// is sealing (kNotPacked before the packing is complete), and the write it
-// has still to make once the next block is open.
-std::atomic<size_t> g_packedSize{kNotPacked};
-std::atomic<size_t> g_pendingSize{0};       // bytes of the write in the output; 0: none
-std::atomic<uint64_t> g_pendingStart{0};    // the output's size before that write
-std::atomic<bool> g_pendingIsBlock{false};  // the written block, else a large piece
-
-// The calling thread's reservation: bytes [next, end) of the open block of
-// `state` are its own, and the pieces of its span are counted in chunk `first`.
-struct Span {
-    uint32_t state;  // never a state of a started buffer initially: generation 0 is never opened
-    uint32_t first;
-    uint32_t next;
-    uint32_t end;
-};
-thread_local Span t_span;
-
-using Clock = std::chrono::steady_clock;
-
-// Spins briefly, then gives the processor away: the waits here last a copy,
-// or at worst one block's write.
-class Backoff {
-public:
-    void wait() {
-        if (++spins_ > kSpins) std::this_thread::yield();
-    }
-
-private:
-    static constexpr unsigned kSpins = 64;
-    unsigned spins_ = 0;
+struct Packed {
+    uint32_t size;
+    uint32_t pieces;
 };
 
-bool TryLockOutput() {
-    uint32_t unlocked = 0;
-    return g_outputLock.load(std::memory_order_relaxed) == 0 &&
-           g_outputLock.compare_exchange_strong(unlocked, 1, std::memory_order_acquire);
+SinkClock::time_point CopyDeadline() {
+    const int64_t ticks = g_copyDeadline.load(std::memory_order_acquire);
+    return ticks == 0 ? kNoDeadline : SinkClock::time_point(SinkClock::duration(ticks));
 }
 
-// Takes the output lock; false when `deadline` (if any) passed first.
-bool LockOutput(const Clock::time_point* deadline) {
-    Backoff backoff;
-    while (!TryLockOutput()) {
-        if (deadline && Clock::now() >= *deadline) return false;
-        backoff.wait();
-    }
-    return true;
-}
-
-void UnlockOutput() { g_outputLock.store(0, std::memory_order_release); }
-
-// REQUIRES: the output lock (or a process whose other threads are gone).
-void WriteOut(const char* bytes, size_t count) {
-    if (count != 0 && !g_outputEnded && !g_output.write(bytes, count)) g_outputEnded = true;
-}
-
-// Notes the write of `size` bytes about to be made, for a process end that
-// finds this thread gone. REQUIRES: the output lock.
-void NotePendingWrite(size_t size, bool block) {
-    g_pendingStart.store(g_output.size(), std::memory_order_relaxed);
-    g_pendingIsBlock.store(block, std::memory_order_relaxed);
-    g_pendingSize.store(size, std::memory_order_release);
-}
-
-void ClearPendingWrite() { g_pendingSize.store(0, std::memory_order_release); }
-
-// A piece too large for a span, written in one write, so that a writer ended
-// in the middle (at process end) leaves no part of it in the file: from the
-// text itself when the file holds its bytes unchanged, else through a block
-// of its file form. Without memory for that block, in slices through the
-// written block (nobody else uses it while the output lock is held).
-void WriteLargePiece(const char* text, size_t length) {
-    const size_t fileSize = QDTextFileSize(text, length);
-    NotePendingWrite(fileSize, false);
-    char* whole = fileSize == length ? nullptr : static_cast<char*>(TraceAlloc(fileSize));
-    if (fileSize == length) {
-        WriteOut(text, length);
-    } else if (whole) {
-        QDTextFileCopy(whole, text, length);
-        WriteOut(whole, fileSize);
-        TraceFree(whole);
-    } else {
-        for (size_t slice; length > 0; text += slice, length -= slice) {
-            slice = length < kLargePieceSlice ? length : kLargePieceSlice;
-            WriteOut(g_writtenBlock, static_cast<size_t>(QDTextFileCopy(g_writtenBlock, text, slice) - g_writtenBlock));
+// sink.md §5 step 2 and §10 step 3: the committed pieces of granules
+// [0, granules) into the written block, in granule order. A piece still
+// uncommitted at the stop's deadline is left out, and the walk goes on at
+// the next committed piece (only a piece's first commit word is non-zero).
+Packed PackBlock(SinkRegion& region, uint32_t granules) {
+    Packed packed{0, 0};
+    for (uint32_t at = 0; at < granules;) {
+        const uint32_t size = WaitForNonZero(region.commits[at], g_sealerWaits, &CopyDeadline);
+        if (size == 0) {
+            g_abandoned.store(true, std::memory_order_relaxed);
+            do {
+                ++at;
+            } while (at < granules && region.commits[at].load(std::memory_order_acquire) == 0);
+            continue;
         }
+        SINK_ASSERT(size <= kMaxBufferedPiece && at + GranulesFor(size) <= granules);  // I1
+        std::memcpy(region.writtenBlock + packed.size, region.openBlock + size_t{at} * kGranuleSize, size);
+        packed.size += size;
+        region.pieceEnds[packed.pieces++] = static_cast<uint16_t>(packed.size - 1);
+        at += GranulesFor(size);
     }
-    ClearPendingWrite();
+    SINK_ASSERT(packed.size <= kTraceBlockSize);  // I4
+    return packed;
 }
 
-// Waits until no copy into `chunk` is in flight; false when `deadline` (if
-// any) passed first.
-bool WaitForCopy(const Chunk& chunk, const Clock::time_point* deadline) {
-    Backoff backoff;
-    while (chunk.busy.load(std::memory_order_seq_cst) != 0) {
-        if (deadline && Clock::now() >= *deadline) return false;
-        backoff.wait();
-    }
-    return true;
+// sink.md §5 step 3 (I2): only the sealer touches them until the reopen.
+void ClearCommits(SinkRegion& region, uint32_t granules) {
+    for (uint32_t at = 0; at < granules; ++at) region.commits[at].store(0, std::memory_order_relaxed);
 }
 
-// Copies the whole pieces of the open block, in chunk order, into the
-// written block and returns their size; the open block is left as it is.
-// `complete` turns false when a copy was still in flight at `deadline`: that
-// piece is left out. REQUIRES: the block is sealed or the buffer stopped.
-size_t PackChunks(const Clock::time_point* deadline, bool& complete) {
-    size_t size = 0;
-    for (uint32_t i = 0; i < kChunks; ++i) {
-        const Chunk& chunk = g_chunks[i];
-        if (!WaitForCopy(chunk, deadline)) complete = false;
-        const uint32_t used = chunk.used.load(std::memory_order_acquire);
-        std::memcpy(g_writtenBlock + size, g_openBlock + i * kTraceChunkSize, used);
-        size += used;
+// sink.md §9: writes `count` bytes of whole pieces; `ends` gives each
+// piece's end less one, or is null for one piece. A failed write is cut back
+// to the end of the last piece it holds whole. REQUIRES: the output lock.
+void WriteWholePieces(const char* bytes, size_t count, const uint16_t* ends, uint32_t pieces, bool block) {
+    SINK_ASSERT(g_lock.heldByCaller());  // I3
+    if (count == 0 || g_outputEnded) return;
+    const uint64_t start = g_output.size();
+    g_writeStart.store(start, std::memory_order_relaxed);
+    g_writeSize.store(count, std::memory_order_relaxed);
+    g_writeIsBlock.store(block, std::memory_order_relaxed);
+    g_sealPhase.store(kWriting, std::memory_order_release);
+    SINK_STEP(SinkStep::kWriting);
+    const WriteOutcome outcome = g_output.write(bytes, count);
+    if (outcome != WriteOutcome::kWritten) {
+        const uint64_t now = g_output.size();
+        const uint64_t written = now > start ? now - start : 0;
+        uint64_t whole = 0;
+        if (!ends) whole = written >= count ? count : 0;
+        for (uint32_t i = 0; ends && i < pieces && uint64_t{ends[i]} + 1 <= written; ++i) whole = uint64_t{ends[i]} + 1;
+        if (now != start + whole && !g_output.cut(start + whole)) g_outputEnded = true;
+        if (outcome == WriteOutcome::kEnded) g_outputEnded = true;
     }
-    return size;
+    g_sealPhase.store(kIdle, std::memory_order_release);
 }
 
-// Empties the open block's chunks but for `carried` bytes at its start.
-void EmptyChunks(size_t carried) {
-    for (Chunk& chunk : g_chunks) chunk.used.store(0, std::memory_order_relaxed);
-    g_chunks[0].used.store(static_cast<uint32_t>(carried), std::memory_order_relaxed);
-}
-
-// Seals the open block of `state` if it is still open: packs it into the
-// written block, opens it again for the next generation (carrying a small
-// packed block back into it when `carry`), writes the packed bytes and then
-// `large`, if given. False when `state` was not open.
-bool Seal(uint32_t state, bool carry, const char* large, size_t largeLength) {
-    LockOutput(nullptr);
-    // From here no copy into the block begins (see CopyIntoSpan). A
-    // compare-and-swap, like the publishing below: a Stop that gave up
-    // waiting for the lock must not be undone.
-    uint32_t sealing = StateOf(GenerationOf(state), kSealing);
-    if (!g_state.compare_exchange_strong(state, sealing, std::memory_order_seq_cst)) {
-        UnlockOutput();
-        return false;
-    }
-    // The written block's last write is over: this thread holds the output lock.
-    g_packedSize.store(kNotPacked, std::memory_order_relaxed);
-    bool complete = true;
-    size_t size = PackChunks(nullptr, complete);
-    g_packedSize.store(size, std::memory_order_release);
-    size_t carried = 0;
-    if (carry && size <= kCarryLimit) {
-        std::memcpy(g_openBlock, g_writtenBlock, size);
-        carried = size;
-        size = 0;
-    }
-    EmptyChunks(carried);
-    if (size != 0) NotePendingWrite(size, true);
-    const uint32_t next = StateOf(GenerationOf(state) + 1, kOpen);
-    // The state before the counter: a thread that takes a chunk of the new
-    // generation finds that generation open.
-    if (g_state.compare_exchange_strong(sealing, next, std::memory_order_release, std::memory_order_relaxed)) {
-        g_reservations.store(TagOf(next) << kTagShift | ChunksFor(carried), std::memory_order_release);
-    }
-    WriteOut(g_writtenBlock, size);
-    ClearPendingWrite();
-    if (large) WriteLargePiece(large, largeLength);
-    UnlockOutput();
-    return true;
-}
-
-// At process end, with the output lock's holder gone: writes what it sealed
-// and had not yet written, so that no complete line is lost. A block being
-// packed is packed again (the open block is intact until packing ends). A
-// write it had begun and not finished (the output is not at its end) is cut
-// off again; a block's write is then made again, a large piece (its call had
-// not returned) left out. Copies still in flight are not waited for: their
-// writers are gone too.
-void WriteWhatAGoneSealerLeft(uint32_t state, const Clock::time_point& deadline) {
-    if (PhaseOf(state) == kSealing) {
-        const size_t packed = g_packedSize.load(std::memory_order_acquire);
-        bool complete = true;
-        WriteOut(g_writtenBlock, packed != kNotPacked ? packed : PackChunks(&deadline, complete));
+// sink.md §6: a piece too large to buffer, in one write: from the text
+// itself when the file holds its bytes unchanged, else from a block of its
+// file form; without memory for that block in slices through the written
+// block, cut back to its start if one fails. REQUIRES: the output lock.
+void WriteLargePiece(const Piece& piece) {
+    if (piece.size == piece.length) {
+        WriteWholePieces(piece.text, piece.length, nullptr, 1, false);
         return;
     }
-    const size_t pending = g_pendingSize.load(std::memory_order_acquire);
-    if (pending == 0) return;
-    const uint64_t start = g_pendingStart.load(std::memory_order_relaxed);
-    const uint64_t now = g_output.size();
-    if (now == start + pending) return;  // made whole
-    if (now != start) g_output.cut(start);
-    if (g_pendingIsBlock.load(std::memory_order_relaxed)) WriteOut(g_writtenBlock, pending);
-}
-
-// Copies a piece into the calling thread's span, unless the block has been
-// sealed since `state` was read. The busy mark and the sealer's state change
-// are both sequentially consistent: either the sealer waits for this copy,
-// or this thread sees the block sealed and copies nothing.
-bool CopyIntoSpan(Span& span, uint32_t state, const char* text, size_t length, uint32_t size) {
-    Chunk& chunk = g_chunks[span.first];
-    chunk.busy.store(1, std::memory_order_seq_cst);
-    if (g_state.load(std::memory_order_seq_cst) != state) {
-        chunk.busy.store(0, std::memory_order_release);
-        return false;
+    if (char* whole = static_cast<char*>(TraceAlloc(piece.size))) {
+        QDTextFileCopy(whole, piece.text, piece.length);
+        WriteWholePieces(whole, piece.size, nullptr, 1, false);
+        TraceFree(whole);
+        return;
     }
-    QDTextFileCopy(g_openBlock + span.next, text, length);
-    span.next += size;
-    chunk.used.store(span.next - span.first * static_cast<uint32_t>(kTraceChunkSize), std::memory_order_release);
-    chunk.busy.store(0, std::memory_order_release);
-    return true;
-}
-
-// Takes chunks for `size` bytes in the open block. True when the calling
-// thread got a span or sealed the block (its add crossed the block's end);
-// false when it came too late for this block.
-bool Reserve(uint32_t size, Span& span) {
-    const uint32_t count = ChunksFor(size);
-    const uint32_t reserved = g_reservations.fetch_add(count, std::memory_order_acq_rel);
-    // The counter is published after its state, so this load sees that state or a later one.
-    const uint32_t state = g_state.load(std::memory_order_acquire);
-    if (PhaseOf(state) != kOpen || TagOf(state) != reserved >> kTagShift) return false;
-    const uint32_t first = reserved & kIndexMask;
-    if (first + count <= kChunks) {
-        const uint32_t start = first * static_cast<uint32_t>(kTraceChunkSize);
-        span = Span{state, first, start, start + count * static_cast<uint32_t>(kTraceChunkSize)};
-        return true;
+    if (g_outputEnded) return;
+    const uint64_t start = g_output.size();
+    g_writeStart.store(start, std::memory_order_relaxed);
+    g_writeSize.store(piece.size, std::memory_order_relaxed);
+    g_writeIsBlock.store(false, std::memory_order_relaxed);
+    g_sealPhase.store(kWriting, std::memory_order_release);
+    const char* text = piece.text;
+    for (size_t left = piece.length, slice; left > 0; text += slice, left -= slice) {
+        slice = left < kLargePieceSlice ? left : kLargePieceSlice;
+        char* end = QDTextFileCopy(g_region->writtenBlock, text, slice);
+        const WriteOutcome outcome = g_output.write(g_region->writtenBlock, static_cast<size_t>(end - g_region->writtenBlock));
+        if (outcome == WriteOutcome::kWritten) continue;
+        if (!g_output.cut(start) || outcome == WriteOutcome::kEnded) g_outputEnded = true;
+        break;
     }
-    if (first > kChunks) return false;
-    Seal(state, true, nullptr, 0);  // exactly one add crosses the end
-    return true;
-}
-
-// Seals the open block, with `large` written after it. False when stopped.
-bool SealOpenBlock(const char* large, size_t largeLength) {
-    Backoff backoff;
-    for (;;) {
-        const uint32_t state = g_state.load(std::memory_order_acquire);
-        if (PhaseOf(state) == kStopped) return false;
-        if (PhaseOf(state) == kOpen && Seal(state, false, large, largeLength)) return true;
-        backoff.wait();
-    }
-}
-
-void WaitWhileStateIs(uint32_t state) {
-    Backoff backoff;
-    while (g_state.load(std::memory_order_acquire) == state) backoff.wait();
-}
-
-void ResetChunks() {
-    for (Chunk& chunk : g_chunks) {
-        chunk.busy.store(0, std::memory_order_relaxed);
-        chunk.used.store(0, std::memory_order_relaxed);
-    }
-    g_packedSize.store(kNotPacked, std::memory_order_relaxed);
-    g_pendingSize.store(0, std::memory_order_relaxed);
-}
-
-void FreeBlocks() {
-    TraceFree(g_openBlock);
-    TraceFree(g_writtenBlock);
-    g_openBlock = g_writtenBlock = nullptr;
+    g_sealPhase.store(kIdle, std::memory_order_release);
 }
 
 void CloseOutput() {
     if (g_output.close) g_output.close();
     g_output = BlockOutput{};
+}
+
+// sink.md §10 step 3: the output closed, the memory freed unless a writer
+// may still copy into it. REQUIRES: the output lock, the sink stopped.
+void FinishStop() {
+    CloseOutput();
+    if (g_freeAtStop.load(std::memory_order_relaxed) && !g_abandoned.load(std::memory_order_relaxed)) {
+        TraceFree(g_region);
+        g_region = nullptr;
+    }
+    g_closed.store(1, std::memory_order_release);
+    QDWakeOnAddress(&g_closed, true);
+}
+
+// sink.md §10 step 3: the last sealer packs and writes what the stopped open
+// block holds in [0, granules) and closes. REQUIRES: the output lock.
+void SealLastBlock(uint32_t granules) {
+    if (g_region && granules != 0) {
+        SinkRegion& region = *g_region;
+        g_sealingGranules.store(granules, std::memory_order_relaxed);
+        g_sealPhase.store(kPacking, std::memory_order_release);
+        const Packed packed = PackBlock(region, granules);
+        g_packedSize.store(packed.size, std::memory_order_relaxed);
+        g_packedPieces.store(packed.pieces, std::memory_order_relaxed);
+        g_sealPhase.store(kPacked, std::memory_order_release);
+        WriteWholePieces(region.writtenBlock, packed.size, region.pieceEnds, packed.pieces, true);
+    }
+    FinishStop();
+}
+
+// sink.md §10 step 4: the release, then a stop duty left to this thread. The
+// fences make the stop's store and this thread's release a Dekker pair.
+void ReleaseOutput() {
+    g_lock.unlock();
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (g_stopDuty.load(std::memory_order_relaxed) == 0 || !g_lock.tryLock()) return;
+    if (g_stopDuty.exchange(0, std::memory_order_acq_rel) != 0 && !g_closed.load(std::memory_order_acquire)) {
+        SealLastBlock(g_stopGranules.load(std::memory_order_relaxed));
+    }
+    ReleaseOutput();
+}
+
+// sink.md §5 step 5: true when reopened with `granules` already taken; false
+// when the sink was stopped meanwhile.
+bool Reopen(uint32_t granules) {
+    uint64_t reserved = g_reserved.load(std::memory_order_relaxed);
+    SINK_ASSERT(reserved >= kGranules);
+    while (reserved < kStopped) {
+        if (g_reserved.compare_exchange_weak(reserved, granules, std::memory_order_release, std::memory_order_relaxed)) {
+            g_generation.advance();
+            return true;
+        }
+    }
+    return false;
+}
+
+// sink.md §5: seals the full block whose reserved granules are [0, granules).
+// `crossing`: the crosser's piece, first in the next block; `large`: a piece
+// written after the block.
+void Seal(uint32_t granules, const Piece* crossing, const Piece* large) {
+    g_lock.lock();
+    if (g_closed.load(std::memory_order_acquire)) {  // the stop wrote the block already
+        ReleaseOutput();
+        return;
+    }
+    SinkRegion& region = *g_region;
+    g_sealingGranules.store(granules, std::memory_order_relaxed);
+    g_sealPhase.store(kPacking, std::memory_order_release);
+    SINK_STEP(SinkStep::kSealLocked);
+    const Packed packed = PackBlock(region, granules);
+    g_packedSize.store(packed.size, std::memory_order_relaxed);
+    g_packedPieces.store(packed.pieces, std::memory_order_relaxed);
+    g_sealPhase.store(kPacked, std::memory_order_release);
+    SINK_STEP(SinkStep::kSealPacked);
+    ClearCommits(region, granules);
+    uint32_t taken = 0;
+    if (crossing) {
+        QDTextFileCopy(region.openBlock, crossing->text, crossing->length);
+        region.commits[0].store(static_cast<uint32_t>(crossing->size), std::memory_order_relaxed);
+        taken = GranulesFor(crossing->size);
+    }
+    const bool reopened = Reopen(taken);
+    WriteWholePieces(region.writtenBlock, packed.size, region.pieceEnds, packed.pieces, true);
+    if (!reopened && crossing) WriteWholePieces(region.openBlock, crossing->size, nullptr, 1, false);
+    if (large) WriteLargePiece(*large);
+    // Stopped while sealing: this thread is the last sealer (sink.md §10 step 2).
+    if (!reopened) FinishStop();
+    ReleaseOutput();
+}
+
+// sink.md §6: seals the open block with nothing crossing, for Flush (no
+// `large`) and for a piece too large to buffer. False when stopped.
+bool SealOpenBlock(const Piece* large) {
+    for (;;) {
+        const uint32_t generation = g_generation.load();
+        uint64_t reserved = g_reserved.load(std::memory_order_acquire);
+        while (reserved < kGranules) {
+            if (g_reserved.compare_exchange_weak(reserved, kSealedBySwap, std::memory_order_acq_rel,
+                                                 std::memory_order_acquire)) {
+                Seal(static_cast<uint32_t>(reserved), nullptr, large);
+                return true;
+            }
+        }
+        if (reserved >= kStopped) return false;
+        g_generation.waitWhile(generation);
+        if (!large) {  // a Flush: that seal's write has to be over as well
+            g_lock.lock();
+            ReleaseOutput();
+            return true;
+        }
+    }
+}
+
+// sink.md §4 steps 4 and 5.
+void CopyPiece(uint32_t at, const char* text, size_t length, uint32_t size) {
+    SinkRegion& region = *g_region;
+    SINK_STEP(SinkStep::kReserved);
+    QDTextFileCopy(region.openBlock + size_t{at} * kGranuleSize, text, length);
+    SINK_STEP(SinkStep::kCopied);
+    region.commits[at].store(size, std::memory_order_release);
+    if (g_sealerWaits.load(std::memory_order_relaxed) != 0) QDWakeOnAddress(&region.commits[at], true);
+}
+
+void WaitForClosed(SinkClock::time_point deadline) {
+    while (!g_closed.load(std::memory_order_acquire)) {
+        const SinkClock::time_point now = SinkClock::now();
+        if (now >= deadline) return;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+        QDWaitOnAddress(&g_closed, 0, left < kSinkTimedWaitMs * 100 ? static_cast<uint32_t>(left) : kSinkTimedWaitMs * 100);
+    }
+}
+
+// sink.md §11: what an output lock's holder that is gone had begun. Returns
+// the granules of the open block still to pack: all it had reserved when it
+// had been reopened before the stop (`reserved`), else none.
+uint32_t RepairGoneHolder(uint64_t reserved) {
+    if (!g_region) return 0;
+    SinkRegion& region = *g_region;
+    const uint32_t phase = g_sealPhase.load(std::memory_order_acquire);
+    if (phase == kPacking) {
+        // The open block is intact: commit words are cleared only after packing.
+        const Packed packed = PackBlock(region, g_sealingGranules.load(std::memory_order_relaxed));
+        WriteWholePieces(region.writtenBlock, packed.size, region.pieceEnds, packed.pieces, true);
+    } else if (phase == kPacked) {
+        WriteWholePieces(region.writtenBlock, g_packedSize.load(std::memory_order_relaxed), region.pieceEnds,
+                         g_packedPieces.load(std::memory_order_relaxed), true);
+    } else if (phase == kWriting) {
+        const uint64_t start = g_writeStart.load(std::memory_order_relaxed);
+        const uint64_t now = g_output.size();
+        if (now != start + g_writeSize.load(std::memory_order_relaxed)) {
+            if (now != start && !g_output.cut(start)) g_outputEnded = true;
+            // A large piece's call had not returned: it stays out.
+            if (g_writeIsBlock.load(std::memory_order_relaxed)) {
+                WriteWholePieces(region.writtenBlock, g_packedSize.load(std::memory_order_relaxed), region.pieceEnds,
+                                 g_packedPieces.load(std::memory_order_relaxed), true);
+            }
+        }
+    }
+    return reserved <= kGranules ? static_cast<uint32_t>(reserved) : 0;
 }
 }  // namespace
 
@@ -323,83 +326,101 @@ namespace lineblocks {
 bool Start(BlockOutput output) {
     g_output = output;
     g_outputEnded = false;
-    g_openBlock = static_cast<char*>(TraceAlloc(kTraceBlockSize));
-    g_writtenBlock = g_openBlock ? static_cast<char*>(TraceAlloc(kTraceBlockSize)) : nullptr;
-    if (!g_writtenBlock) {
-        FreeBlocks();
-        return false;
-    }
-    ResetChunks();
-    const uint32_t state = StateOf(GenerationOf(g_state.load(std::memory_order_relaxed)) + 1, kOpen);
-    g_reservations.store(TagOf(state) << kTagShift, std::memory_order_relaxed);
-    g_state.store(state, std::memory_order_release);
+    g_closed.store(0, std::memory_order_relaxed);
+    g_stopDuty.store(0, std::memory_order_relaxed);
+    g_copyDeadline.store(0, std::memory_order_relaxed);
+    g_sealPhase.store(kIdle, std::memory_order_relaxed);
+    g_freeAtStop.store(true, std::memory_order_relaxed);
+    // A block with a copy in flight is never reused (sink.md §10).
+    if (g_abandoned.load(std::memory_order_relaxed)) return false;
+    SinkRegion* region = static_cast<SinkRegion*>(TraceAlloc(sizeof(SinkRegion)));
+    if (!region) return false;
+    std::memset(static_cast<void*>(region), 0, sizeof *region);
+    g_region = region;
+    g_reserved.store(0, std::memory_order_release);
     return true;
 }
 
 void Append(const char* text, size_t length) {
     const size_t fileSize = QDTextFileSize(text, length);
     if (fileSize == 0) return;
-    if (fileSize > kMaxChunkedPiece) {
-        SealOpenBlock(text, length);
+    if (fileSize > kMaxBufferedPiece) {
+        const Piece large{text, length, fileSize};
+        SealOpenBlock(&large);
         return;
     }
     const uint32_t size = static_cast<uint32_t>(fileSize);
-    Span& span = t_span;
-    Backoff backoff;
+    const uint32_t count = GranulesFor(size);
     for (;;) {
-        const uint32_t state = g_state.load(std::memory_order_acquire);
-        if (PhaseOf(state) == kStopped) return;
-        if (PhaseOf(state) == kOpen) {
-            if (span.state == state && span.next + size <= span.end) {
-                if (CopyIntoSpan(span, state, text, length, size)) return;
-                continue;
-            }
-            // A counter still of the previous block is about to be published anew.
-            if (g_reservations.load(std::memory_order_relaxed) >> kTagShift == TagOf(state)) {
-                if (!Reserve(size, span)) WaitWhileStateIs(state);
-                continue;
-            }
+        const uint32_t generation = g_generation.load();
+        const uint64_t at = g_reserved.fetch_add(count, std::memory_order_acq_rel);  // sink.md §4 step 2
+        SINK_ASSERT(at >= kStopped || at < kStopped / 2);  // I5
+        if (at >= kStopped) return;
+        if (at + count <= kGranules) {
+            CopyPiece(static_cast<uint32_t>(at), text, length, size);
+            return;
         }
-        backoff.wait();
+        // The crosser; an add that starts exactly at the end when the block
+        // filled exactly is the one crosser as well (sink.md §3).
+        if (at <= kGranules) {
+            const Piece crossing{text, length, size};
+            Seal(static_cast<uint32_t>(at), &crossing, nullptr);
+            return;
+        }
+        g_generation.waitWhile(generation);  // came late for this block
     }
 }
 
-void Flush() { SealOpenBlock(nullptr, 0); }
+void Flush() { SealOpenBlock(nullptr); }
 
-bool Stop(unsigned waitMilliseconds, bool processEnding) {
-    // At process end the other threads are ended, but not always at once
-    // (under Wine they may still finish what they do): a short wait lets a
-    // holder of the lock that is still running finish its write.
-    const Clock::time_point deadline =
-        Clock::now() + std::chrono::milliseconds(processEnding ? kProcessEndWaitMilliseconds : waitMilliseconds);
-    const bool locked = LockOutput(&deadline);
-    // At process end a holder of the lock that did not finish is gone.
-    const bool outputFree = locked || processEnding;
-    uint32_t state = g_state.load(std::memory_order_relaxed);
-    while (!g_state.compare_exchange_weak(state, StateOf(GenerationOf(state) + 1, kStopped),
-                                          std::memory_order_seq_cst)) {
+bool Stop(StopBudget budget, bool processEnding) {
+    const SinkClock::time_point begun = SinkClock::now();
+    const SinkClock::time_point copyDeadline =
+        begun + std::chrono::milliseconds(processEnding ? kProcessEndCopyMilliseconds : budget.copyMilliseconds);
+    const SinkClock::time_point writeDeadline = begun + std::chrono::milliseconds(budget.writeMilliseconds);
+    g_freeAtStop.store(!processEnding, std::memory_order_relaxed);
+    const uint64_t reserved = g_reserved.exchange(kStopped, std::memory_order_acq_rel);
+    // After the exchange: a packer that sees the deadline cannot reopen.
+    g_copyDeadline.store(copyDeadline.time_since_epoch().count(), std::memory_order_release);
+    SINK_STEP(SinkStep::kStopExchanged);
+    if (reserved < kStopped) g_generation.advance();  // late writers see the stop
+    // sink.md §10 step 2: a seal in progress writes the last block itself.
+    // (Exactly full: nobody has crossed yet, and nobody will.)
+    if (reserved > kGranules && reserved < kStopped) WaitForClosed(copyDeadline);
+    if (g_closed.load(std::memory_order_acquire)) return !g_abandoned.load(std::memory_order_relaxed);
+    // The open block's reserved granules; all of them when a sealer that is
+    // not at work yet took them.
+    uint32_t granules = reserved <= kGranules ? static_cast<uint32_t>(reserved) : reserved < kStopped ? kGranules : 0;
+    const OutputLock::Result locked = g_lock.lockUntil(writeDeadline, processEnding);
+    if (locked == OutputLock::Result::kTimedOut) {
+        g_stopGranules.store(granules, std::memory_order_relaxed);
+        g_stopDuty.store(1, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_seq_cst);  // the Dekker pair of ReleaseOutput
+        if (!g_lock.tryLock()) return false;
+        if (g_stopDuty.exchange(0, std::memory_order_acq_rel) == 0) {
+            ReleaseOutput();
+            return g_closed.load(std::memory_order_acquire) && !g_abandoned.load(std::memory_order_relaxed);
+        }
+    } else if (locked == OutputLock::Result::kTakenOver) {
+        granules = RepairGoneHolder(reserved);
     }
-    bool complete = true;
-    if (outputFree && PhaseOf(state) != kStopped) {
-        if (!locked) WriteWhatAGoneSealerLeft(state, deadline);
-        // A block found sealing took no piece since; an open one is packed now.
-        if (PhaseOf(state) == kOpen) WriteOut(g_writtenBlock, PackChunks(&deadline, complete));
-    }
-    if (outputFree) CloseOutput();
-    const bool released = outputFree && complete;
-    // At process end the memory goes with the process.
-    if (released && !processEnding) FreeBlocks();
-    if (locked) UnlockOutput();
-    return released;
+    if (!g_closed.load(std::memory_order_acquire)) SealLastBlock(granules);
+    ReleaseOutput();
+    return !g_abandoned.load(std::memory_order_relaxed);
 }
 
 void ForgetInForkChild() {
-    g_state.store(StateOf(GenerationOf(g_state.load(std::memory_order_relaxed)) + 1, kStopped),
-                  std::memory_order_relaxed);
-    g_outputLock.store(0, std::memory_order_relaxed);
-    ResetChunks();
-    FreeBlocks();
+    g_reserved.store(kStopped, std::memory_order_relaxed);
+    g_generation.forget();
+    g_sealerWaits.store(0, std::memory_order_relaxed);
+    g_lock.forget();
+    g_stopDuty.store(0, std::memory_order_relaxed);
+    g_sealPhase.store(kIdle, std::memory_order_relaxed);
+    g_abandoned.store(false, std::memory_order_relaxed);
+    TraceFree(g_region);
+    g_region = nullptr;
     CloseOutput();
+    g_closed.store(1, std::memory_order_relaxed);
 }
 
 }  // namespace lineblocks

@@ -1,45 +1,46 @@
 // The trace file's buffer: whole lines and dumps of many threads gathered in
-// 64 KiB blocks without a lock, and written to the file a block at a time.
-//
-// A thread reserves a chunk of the open block with one atomic add and fills
-// it with whole pieces (lines or dumps) through its own cache line; the
-// thread whose reservation crosses the block's end seals it: it waits for
-// the copies in flight, packs the chunks' contents into the second block and
-// opens the first again before it writes the second. A packed block of half
-// a block or less is carried back instead of written, so writes stay near
-// 64 KiB even when threads come and go. One thread's pieces reach the file in
-// the order of its calls; a piece is never split or mixed.
-//
-// Limits: at most about 65,000 threads trace at once (the reservation counter
-// has 16 bits); a piece larger than kMaxChunkedPiece is written by the slow
-// path, by itself in one write, after the buffered lines.
+// a 64 KiB block with one atomic add each, and written to the file a block
+// at a time, in the order of the calls. The protocol, its invariants and its
+// waits: docs/sink.md.
 #ifndef ZURUREDU_LINE_BLOCKS_H
 #define ZURUREDU_LINE_BLOCKS_H
 
 #include <cstddef>
 #include <cstdint>
 
-constexpr size_t kTraceBlockSize = 65536;  // the trace file's buffer, and its largest write
-constexpr size_t kTraceChunkSize = 4096;   // a reservation; more than a line with CR LF ends
-constexpr size_t kMaxChunkedPiece = 4 * kTraceChunkSize;
+constexpr size_t kTraceBlockSize = 65536;    // the trace file's buffer, and its largest write of lines
+constexpr size_t kMaxBufferedPiece = 16384;  // larger pieces are written by themselves (sink.md §6)
 
-// Where sealed blocks go. `write` returns false when the output has ended (a
-// reader gone, a size limit): nothing more is written to it. `size` is the
-// number of bytes written to the output so far and `cut` takes it back to a
-// size: a process end uses them for a write whose writer is gone. `close`
-// is called once, when no thread can write any more.
+// What became of one write to the output.
+enum class WriteOutcome {
+    kWritten,  // every byte
+    kFailed,   // part or none of it (a full disk): the output's size tells how much
+    kEnded,    // the output takes nothing more (a reader gone, a size limit)
+};
+
+// Where sealed blocks go. `size` is the number of bytes in the output and
+// `cut` takes it back to a size (false when it cannot): a failed write is cut
+// back to its last whole piece, and a process end repairs a write whose
+// writer is gone. `close` is called once, when no thread writes any more.
 struct BlockOutput {
-    bool (*write)(const char* bytes, size_t count);
+    WriteOutcome (*write)(const char* bytes, size_t count);
     uint64_t (*size)();
-    void (*cut)(uint64_t size);
+    bool (*cut)(uint64_t size);
     void (*close)();
+};
+
+// How long an unload waits (sink.md §10): for copies in flight, and for the
+// output lock's holder to finish its write.
+struct StopBudget {
+    unsigned copyMilliseconds;
+    unsigned writeMilliseconds;
 };
 
 namespace lineblocks {
 
-// Allocates the two blocks and starts taking pieces for `output`. False when
-// they cannot be allocated: pieces are dropped, and `output` is closed by Stop.
-// REQUIRES: stopped (the initial state).
+// Allocates the buffer and starts taking pieces for `output`. False when it
+// cannot be allocated, or an earlier stop left a copy in flight: pieces are
+// then dropped, and `output` is closed by Stop. REQUIRES: stopped.
 bool Start(BlockOutput output);
 
 // Takes `length` bytes of `text`, one whole piece, stored as the platform's
@@ -49,19 +50,15 @@ void Append(const char* text, size_t length);
 // Writes everything taken so far. Any thread.
 void Flush();
 
-// Stops taking pieces, writes every complete one and closes the output.
-// Waits at most `waitMilliseconds` for pieces whose copy is in flight; with
-// `processEnding` (the other threads are ended) only a few milliseconds, for
-// threads the system has not ended yet, then it leaves out a piece whose
-// writer ended in its copy (what a writer ended in the middle of writing left
-// in the output is cut off again), and frees nothing.
-// Otherwise memory is freed only when no copy is left in flight. The output
-// is closed unless a live thread still holds it. Returns whether no copy was
-// left in flight and the output was closed.
-bool Stop(unsigned waitMilliseconds, bool processEnding);
+// Stops taking pieces, writes every complete one and closes the output
+// (sink.md §10; with `processEnding`, the Windows process end, §11). Returns
+// whether the output was closed with no piece left out.
+bool Stop(StopBudget budget, bool processEnding);
 
-// In the child of a fork: forgets the parent's buffered pieces and threads
-// (the parent writes them); the output is closed, and the buffer is stopped.
+// In the child of a fork, or once no other thread can be inside the buffer:
+// forgets the buffered pieces (a fork's parent writes them) and every
+// thread's part, closes the output without writing, and leaves the buffer
+// stopped (sink.md §12).
 void ForgetInForkChild();
 
 }  // namespace lineblocks

@@ -4,15 +4,18 @@
 #include "trace/line_blocks.h"
 
 namespace {
-// A line whose copy has not finished by then is left out at unload.
-constexpr unsigned kUnloadWaitMilliseconds = 500;
+// How long an unload waits (docs/sink.md §10): a line whose copy has not
+// finished in 500 ms is left out; a block's write in progress is waited for
+// up to 5 s.
+constexpr StopBudget kUnloadBudget = {500, 5000};
 
 QDFileHandle g_traceFile = QD_NO_FILE;  // written only by the thread that holds the buffer's output
 
-bool WriteTraceFile(const char* bytes, size_t count) {
+WriteOutcome WriteTraceFile(const char* bytes, size_t count) {
     const QDStatus status = QDTraceFileWrite(g_traceFile, bytes, static_cast<uint32_t>(count));
-    // A reader that is gone and a size limit end the output; other failures lose one write.
-    return status != QD_E_BROKEN_PIPE && status != QD_E_FILE_TOO_LARGE;
+    if (status == QD_OK) return WriteOutcome::kWritten;
+    // A reader that is gone and a size limit end the output; a full disk may free up again.
+    return status == QD_E_BROKEN_PIPE || status == QD_E_FILE_TOO_LARGE ? WriteOutcome::kEnded : WriteOutcome::kFailed;
 }
 
 uint64_t TraceFileSize() {
@@ -21,7 +24,7 @@ uint64_t TraceFileSize() {
     return size;
 }
 
-void CutTraceFile(uint64_t size) { QDTraceFileCut(DConfig.traceFile, g_traceFile, size); }
+bool CutTraceFile(uint64_t size) { return QDTraceFileCut(DConfig.traceFile, g_traceFile, size) == QD_OK; }
 
 void CloseTraceFile() {
     QDFileClose(g_traceFile);
@@ -47,7 +50,7 @@ void TraceSinkWrite(const char* text, size_t length) {
 void TraceSinkFlush() { lineblocks::Flush(); }
 
 void TraceSinkClose(bool processEnding) {
-    lineblocks::Stop(kUnloadWaitMilliseconds, processEnding);
+    lineblocks::Stop(kUnloadBudget, processEnding);
 }
 
 void TraceSinkForgetInForkChild() { lineblocks::ForgetInForkChild(); }

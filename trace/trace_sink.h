@@ -19,9 +19,8 @@ void TraceSinkWrite(const char* text, size_t length);
 // Writes what the trace file's buffer holds now.
 void TraceSinkFlush();
 
-// Writes the complete lines and closes the trace file. Waits a bounded time
-// for lines whose copy is in flight; with `processEnding` (Windows: the
-// other threads have been ended) it waits for nothing.
+// Writes the complete lines and closes the trace file, within the unload's
+// budget (docs/sink.md §10); `processEnding`: the Windows process end (§11).
 void TraceSinkClose(bool processEnding);
 
 // In the child of a fork: closes the inherited trace file without writing

@@ -30,19 +30,20 @@ struct Written {
 };
 Written* g_written = nullptr;
 
-bool RecordWrite(const char* bytes, size_t count) {
+WriteOutcome RecordWrite(const char* bytes, size_t count) {
     std::lock_guard<std::mutex> hold(g_written->lock);
     g_written->sizes.push_back(count);
     g_written->bytes.append(bytes, count);
-    return !g_written->endAfterFirst;
+    return g_written->endAfterFirst ? WriteOutcome::kEnded : WriteOutcome::kWritten;
 }
 uint64_t RecordedSize() {
     std::lock_guard<std::mutex> hold(g_written->lock);
     return g_written->bytes.size();
 }
-void RecordCut(uint64_t size) {
+bool RecordCut(uint64_t size) {
     std::lock_guard<std::mutex> hold(g_written->lock);
     g_written->bytes.resize(size);
+    return true;
 }
 void RecordClose() { ++g_written->closes; }
 
@@ -53,7 +54,7 @@ protected:
         ASSERT_TRUE(lineblocks::Start(BlockOutput{&RecordWrite, &RecordedSize, &RecordCut, &RecordClose}));
     }
     void TearDown() override {
-        lineblocks::Stop(0, false);
+        lineblocks::Stop(StopBudget{0, 0}, false);
         g_written = nullptr;
     }
     // The written bytes with each file line end back to a line feed.
@@ -100,7 +101,7 @@ std::string Piece(int thread, int sequence, size_t size) {
 // the chunked limit or one of several blocks.
 size_t SizeOf(int sequence, bool withLarge) {
     static const size_t kSizes[] = {85, 400, 1024, 512, 1023, 3000, 85, 9000, 60, 200};
-    if (withLarge && sequence % 97 == 96) return sequence % 2 ? kMaxChunkedPiece + 4000 : 3 * kTraceBlockSize + 123;
+    if (withLarge && sequence % 97 == 96) return sequence % 2 ? kMaxBufferedPiece + 4000 : 3 * kTraceBlockSize + 123;
     return kSizes[sequence % (sizeof kSizes / sizeof kSizes[0])];
 }
 
@@ -181,18 +182,19 @@ TEST_F(LineBlocks, WritesAreOfAboutABlockNeverOfALine) {
 // exactly a block, the next piece opens the next block.
 TEST_F(LineBlocks, PiecesThatEndExactlyAtTheBlocksEnd) {
     const size_t lineEnd = std::strlen(kTraceLineEnd);
-    const std::string piece = std::string(kTraceChunkSize - lineEnd, 'x') + "\n";  // a chunk in the file
-    const size_t perBlock = kTraceBlockSize / kTraceChunkSize;
+    const size_t kPieceSize = 4096;  // in the file
+    const std::string piece = std::string(kPieceSize - lineEnd, 'x') + "\n";
+    const size_t perBlock = kTraceBlockSize / kPieceSize;
     for (size_t i = 0; i < 3 * perBlock + 1; ++i) lineblocks::Append(piece.data(), piece.size());
     lineblocks::Flush();
-    EXPECT_EQ(written_.sizes, (std::vector<size_t>{kTraceBlockSize, kTraceBlockSize, kTraceBlockSize, kTraceChunkSize}));
+    EXPECT_EQ(written_.sizes, (std::vector<size_t>{kTraceBlockSize, kTraceBlockSize, kTraceBlockSize, kPieceSize}));
     std::string expected;
     for (size_t i = 0; i < 3 * perBlock + 1; ++i) expected += piece;
     EXPECT_EQ(WrittenText(), expected);
 }
 
-// Threads that each write one line and end: their chunks' unused tails are
-// not written out as small blocks.
+// Threads that each write one line and end: the block still fills before it
+// is written.
 TEST_F(LineBlocks, ThreadsThatComeAndGoStillFillTheirWrites) {
     const int threads = 2000;
     for (int t = 0; t < threads; t += 8) {
@@ -211,12 +213,12 @@ TEST_F(LineBlocks, StopWritesWhatIsBufferedClosesOnceAndTakesNoMore) {
     const std::string line = Piece(0, 0, 85);
     lineblocks::Append(line.data(), line.size());
     EXPECT_TRUE(written_.bytes.empty()) << "nothing is written before a block is full";
-    EXPECT_TRUE(lineblocks::Stop(100, false));
+    EXPECT_TRUE(lineblocks::Stop(StopBudget{100, 100}, false));
     EXPECT_EQ(WrittenText(), line);
     EXPECT_EQ(written_.closes, 1);
     lineblocks::Append(line.data(), line.size());
     lineblocks::Flush();
-    EXPECT_TRUE(lineblocks::Stop(100, true));
+    EXPECT_TRUE(lineblocks::Stop(StopBudget{100, 100}, true));
     EXPECT_EQ(WrittenText(), line);
     EXPECT_EQ(written_.closes, 1) << "a stopped buffer has no output to close";
 }
@@ -232,22 +234,14 @@ TEST_F(LineBlocks, AnOutputThatEndedIsNotWrittenAgain) {
 TEST(LineBlocksStart, BlocksThatCannotBeAllocatedDropEveryPiece) {
     Written written;
     g_written = &written;
-    for (int failing : {1, 2}) {
-        SCOPED_TRACE(failing);
-        static std::atomic<int> calls;
-        static int failAt;
-        calls = 0;
-        failAt = failing;
-        TraceAllocFunction previous = SetTraceAllocHook(
-            [](size_t size) -> void* { return ++calls == failAt ? nullptr : QDMemAlloc(size); });
-        EXPECT_FALSE(lineblocks::Start(BlockOutput{&RecordWrite, &RecordedSize, &RecordCut, &RecordClose}));
-        SetTraceAllocHook(previous);
-        lineblocks::Append("dropped\n", 8);
-        lineblocks::Flush();
-        lineblocks::Stop(100, false);
-    }
+    TraceAllocFunction previous = SetTraceAllocHook([](size_t) -> void* { return nullptr; });
+    EXPECT_FALSE(lineblocks::Start(BlockOutput{&RecordWrite, &RecordedSize, &RecordCut, &RecordClose}));
+    SetTraceAllocHook(previous);
+    lineblocks::Append("dropped\n", 8);
+    lineblocks::Flush();
+    lineblocks::Stop(StopBudget{100, 100}, false);
     EXPECT_TRUE(written.sizes.empty());
-    EXPECT_EQ(written.closes, 2) << "the output is closed at the stop all the same";
+    EXPECT_EQ(written.closes, 1) << "the output is closed at the stop all the same";
     g_written = nullptr;
 }
 

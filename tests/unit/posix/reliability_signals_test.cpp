@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StandardErrorCase>& info) { return std::string(info.param.name); });
 
 // The trace file reaches the file size limit: the host lives and the file
-// holds the lines up to the limit, the last one cut there.
+// holds the whole lines that fit under the limit, none cut.
 TEST(ReliabilityFileSizeLimit, StopsTheTraceFileNotTheHost) {
     RegistrySandbox sandbox;
     const std::string traceDir = sandbox.scratch().file("trace");
@@ -197,9 +197,9 @@ TEST(ReliabilityFileSizeLimit, StopsTheTraceFileNotTheHost) {
     for (const auto& entry : fs::directory_iterator(traceDir)) files.push_back(entry.path());
     ASSERT_EQ(files.size(), 1u);
     const std::string bytes = ReadWholeFile(files[0].string());
-    ASSERT_EQ(bytes.size(), limit);
-    const size_t lastEnd = bytes.rfind('\n') + 1;
-    const std::vector<std::string> lines = TraceFileLines(bytes.substr(0, lastEnd));
+    ASSERT_LE(bytes.size(), limit);
+    ASSERT_EQ(bytes.back(), '\n') << "the file ends with a whole line";
+    const std::vector<std::string> lines = TraceFileLines(bytes);
     ASSERT_GT(lines.size(), 1u);
     std::smatch header;
     ASSERT_TRUE(std::regex_match(lines[0], header, kTraceLineHeader)) << lines[0];
@@ -212,14 +212,8 @@ TEST(ReliabilityFileSizeLimit, StopsTheTraceFileNotTheHost) {
         ASSERT_EQ(header[3].str(), "SIGNAL        ");
         ASSERT_EQ(header[4].str(), text);
     }
-    // The cut piece starts the next line: every line has the same width, and
-    // the piece differs from the last whole line only in digits (time, number).
-    const std::string cut = bytes.substr(lastEnd), &previous = lines.back();
-    ASSERT_LT(cut.size(), previous.size());
-    for (size_t i = 0; i < cut.size(); ++i) {
-        ASSERT_TRUE(cut[i] == previous[i] || (std::isdigit(cut[i]) && std::isdigit(previous[i])))
-            << "at " << i << ": " << cut;
-    }
+    // Every line has the same width: the next one would not have fitted.
+    EXPECT_GT(bytes.size() + lines.back().size() + 1, limit);
 }
 
 // vesk.log is already past the limit when a set-up failure is reported: the

@@ -1,0 +1,89 @@
+#include "trace/sink_waits.h"
+
+void WaitedCounter::waitWhile(uint32_t seen) {
+    for (unsigned spin = 0; spin < kSinkSpins; ++spin) {
+        if (value_.load(std::memory_order_acquire) != seen) return;
+        QDCpuRelax();
+    }
+    // Counted before the check, and the advance changes the value before it
+    // reads the count (both sequentially consistent): one sees the other.
+    waiters_.fetch_add(1, std::memory_order_seq_cst);
+    while (value_.load(std::memory_order_seq_cst) == seen) QDWaitOnAddress(&value_, seen, QD_WAIT_FOREVER);
+    waiters_.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void WaitedCounter::advance() {
+    value_.fetch_add(1, std::memory_order_seq_cst);
+    if (waiters_.load(std::memory_order_seq_cst) != 0) QDWakeOnAddress(&value_, true);
+}
+
+void OutputLock::took() {
+    holder_.store(qdsys::GetCurrentThreadId(), std::memory_order_relaxed);
+}
+
+bool OutputLock::tryLock() {
+    const int cancelState = QDThreadDisableCancel();
+    uint32_t free = 0;
+    if (word_.load(std::memory_order_relaxed) == 0 &&
+        word_.compare_exchange_strong(free, 1, std::memory_order_acquire, std::memory_order_relaxed)) {
+        cancelState_ = cancelState;
+        took();
+        return true;
+    }
+    QDThreadRestoreCancel(cancelState);
+    return false;
+}
+
+void OutputLock::lock() { lockUntil(kNoDeadline, false); }
+
+OutputLock::Result OutputLock::lockUntil(SinkClock::time_point deadline, bool replaceGoneHolder) {
+    if (tryLock()) return Result::kHeld;
+    const int cancelState = QDThreadDisableCancel();
+    for (unsigned spin = 0; spin < kSinkSpins; ++spin) {
+        uint32_t free = 0;
+        if (word_.compare_exchange_weak(free, 1, std::memory_order_acquire, std::memory_order_relaxed)) {
+            cancelState_ = cancelState;
+            took();
+            return Result::kHeld;
+        }
+        QDCpuRelax();
+    }
+    for (;;) {
+        // 2: held, and someone waits; the release that sees it wakes one.
+        if (word_.exchange(2, std::memory_order_acquire) == 0) break;
+        if (replaceGoneHolder) {
+            const uint32_t holder = holder_.load(std::memory_order_relaxed);
+            if (holder != 0 && !QDThreadIsRunning(holder)) {
+                cancelState_ = cancelState;
+                took();
+                return Result::kTakenOver;
+            }
+        }
+        if (SinkClock::now() >= deadline) {
+            QDThreadRestoreCancel(cancelState);
+            return Result::kTimedOut;
+        }
+        QDWaitOnAddress(&word_, 2,
+                        deadline == kNoDeadline && !replaceGoneHolder ? QD_WAIT_FOREVER : kSinkTimedWaitMs);
+    }
+    cancelState_ = cancelState;
+    took();
+    return Result::kHeld;
+}
+
+void OutputLock::unlock() {
+    const int cancelState = cancelState_;
+    holder_.store(0, std::memory_order_relaxed);
+    if (word_.exchange(0, std::memory_order_release) == 2) QDWakeOnAddress(&word_, false);
+    QDThreadRestoreCancel(cancelState);
+}
+
+bool OutputLock::heldByCaller() const {
+    return word_.load(std::memory_order_relaxed) != 0 &&
+           holder_.load(std::memory_order_relaxed) == qdsys::GetCurrentThreadId();
+}
+
+void OutputLock::forget() {
+    word_.store(0, std::memory_order_relaxed);
+    holder_.store(0, std::memory_order_relaxed);
+}
