@@ -15,73 +15,19 @@
 
 #include "platform/qd_platform.h"
 #include "settings/trace_alloc.h"
+#include "block_recorder.h"
 #include "trace/line_blocks.h"
 #include "trace_lines.h"
 
 namespace {
 
-// What the buffer wrote, write by write.
-struct Written {
-    std::mutex lock;
-    std::vector<size_t> sizes;
-    std::string bytes;
-    int closes = 0;
-    bool endAfterFirst = false;  // the output ends after its first write
-};
-Written* g_written = nullptr;
-
-WriteOutcome RecordWrite(const char* bytes, size_t count) {
-    std::lock_guard<std::mutex> hold(g_written->lock);
-    g_written->sizes.push_back(count);
-    g_written->bytes.append(bytes, count);
-    return g_written->endAfterFirst ? WriteOutcome::kEnded : WriteOutcome::kWritten;
-}
-uint64_t RecordedSize() {
-    std::lock_guard<std::mutex> hold(g_written->lock);
-    return g_written->bytes.size();
-}
-bool RecordCut(uint64_t size) {
-    std::lock_guard<std::mutex> hold(g_written->lock);
-    g_written->bytes.resize(size);
-    return true;
-}
-void RecordClose() { ++g_written->closes; }
-
 class LineBlocks : public ::testing::Test {
 protected:
-    void SetUp() override {
-        g_written = &written_;
-        ASSERT_TRUE(lineblocks::Start(BlockOutput{&RecordWrite, &RecordedSize, &RecordCut, &RecordClose}));
-    }
-    void TearDown() override {
-        lineblocks::Stop(StopBudget{0, 0}, false);
-        g_written = nullptr;
-    }
-    // The written bytes with each file line end back to a line feed.
-    std::string WrittenText() { return AsText(written_.bytes); }
-    static std::string AsText(const std::string& bytes) {
-        std::string text;
-        const std::string lineEnd = kTraceLineEnd;
-        for (size_t at = 0; at < bytes.size();) {
-            size_t end = bytes.find(lineEnd, at);
-            if (end == std::string::npos) end = bytes.size();
-            text += bytes.substr(at, end - at);
-            if (end < bytes.size()) text += '\n';
-            at = end + lineEnd.size();
-        }
-        return text;
-    }
-    // The writes, each as text.
-    std::vector<std::string> Writes() {
-        std::vector<std::string> writes;
-        size_t at = 0;
-        for (size_t size : written_.sizes) {
-            writes.push_back(AsText(written_.bytes.substr(at, size)));
-            at += size;
-        }
-        return writes;
-    }
-    Written written_;
+    void SetUp() override { ASSERT_TRUE(lineblocks::Start(RecordingOutput(written_))); }
+    void TearDown() override { lineblocks::Stop(StopBudget{0, 0}, false); }
+    std::string WrittenText() { return written_.text(); }
+    std::vector<std::string> Writes() { return written_.writes(); }
+    BlockRecord written_;
 };
 
 // Piece `sequence` of `thread`: a first line naming it and its size, filler
@@ -232,17 +178,15 @@ TEST_F(LineBlocks, AnOutputThatEndedIsNotWrittenAgain) {
 }
 
 TEST(LineBlocksStart, BlocksThatCannotBeAllocatedDropEveryPiece) {
-    Written written;
-    g_written = &written;
+    BlockRecord written;
     TraceAllocFunction previous = SetTraceAllocHook([](size_t) -> void* { return nullptr; });
-    EXPECT_FALSE(lineblocks::Start(BlockOutput{&RecordWrite, &RecordedSize, &RecordCut, &RecordClose}));
+    EXPECT_FALSE(lineblocks::Start(RecordingOutput(written)));
     SetTraceAllocHook(previous);
     lineblocks::Append("dropped\n", 8);
     lineblocks::Flush();
     lineblocks::Stop(StopBudget{100, 100}, false);
     EXPECT_TRUE(written.sizes.empty());
     EXPECT_EQ(written.closes, 1) << "the output is closed at the stop all the same";
-    g_written = nullptr;
 }
 
 }  // namespace
