@@ -190,11 +190,11 @@ void SealLastBlock(uint32_t granules) {
 }
 
 // sink.md §10 step 4: the release, then a stop duty left to this thread. The
-// fences make the stop's store and this thread's release a Dekker pair.
+// lock's release and test and the duty's store and load are sequentially
+// consistent: of the stop and this thread, one sees the other.
 void ReleaseOutput() {
     g_lock.unlock();
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (g_stopDuty.load(std::memory_order_relaxed) == 0 || !g_lock.tryLock()) return;
+    if (g_stopDuty.load(std::memory_order_seq_cst) == 0 || !g_lock.tryLock()) return;
     if (g_stopDuty.exchange(0, std::memory_order_acq_rel) != 0 && !g_closed.load(std::memory_order_acquire)) {
         SealLastBlock(g_stopGranules.load(std::memory_order_relaxed));
     }
@@ -208,7 +208,7 @@ bool Reopen(uint32_t granules) {
     SINK_ASSERT(reserved >= kGranules);
     while (reserved < kStopped) {
         if (g_reserved.compare_exchange_weak(reserved, granules, std::memory_order_release, std::memory_order_relaxed)) {
-            g_generation.advance();
+            g_generation.advance(false);
             return true;
         }
     }
@@ -264,6 +264,7 @@ bool SealOpenBlock(const Piece* large) {
         }
         if (reserved >= kStopped) return false;
         g_generation.waitWhile(generation);
+        g_generation.passOn();
         if (!large) {  // a Flush: that seal's write has to be over as well
             g_lock.lock();
             ReleaseOutput();
@@ -351,10 +352,12 @@ void Append(const char* text, size_t length) {
     }
     const uint32_t size = static_cast<uint32_t>(fileSize);
     const uint32_t count = GranulesFor(size);
-    for (;;) {
+    for (bool waited = false;; waited = true) {
         const uint32_t generation = g_generation.load();
         const uint64_t at = g_reserved.fetch_add(count, std::memory_order_acq_rel);  // sink.md §4 step 2
         SINK_ASSERT(at >= kStopped || at < kStopped / 2);  // I5
+        // Got on after a wait: the next waiter may get on too (sink.md §8).
+        if (waited && at <= kGranules) g_generation.passOn();
         if (at >= kStopped) return;
         if (at + count <= kGranules) {
             CopyPiece(static_cast<uint32_t>(at), text, length, size);
@@ -383,7 +386,7 @@ bool Stop(StopBudget budget, bool processEnding) {
     // After the exchange: a packer that sees the deadline cannot reopen.
     g_copyDeadline.store(copyDeadline.time_since_epoch().count(), std::memory_order_release);
     SINK_STEP(SinkStep::kStopExchanged);
-    if (reserved < kStopped) g_generation.advance();  // late writers see the stop
+    if (reserved < kStopped) g_generation.advance(true);  // every late writer sees the stop
     // sink.md §10 step 2: a seal in progress writes the last block itself.
     // (Exactly full: nobody has crossed yet, and nobody will.)
     if (reserved > kGranules && reserved < kStopped) WaitForClosed(copyDeadline);
@@ -394,8 +397,7 @@ bool Stop(StopBudget budget, bool processEnding) {
     const OutputLock::Result locked = g_lock.lockUntil(writeDeadline, processEnding);
     if (locked == OutputLock::Result::kTimedOut) {
         g_stopGranules.store(granules, std::memory_order_relaxed);
-        g_stopDuty.store(1, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_seq_cst);  // the Dekker pair of ReleaseOutput
+        g_stopDuty.store(1, std::memory_order_seq_cst);  // the pair of ReleaseOutput's load
         if (!g_lock.tryLock()) return false;
         if (g_stopDuty.exchange(0, std::memory_order_acq_rel) == 0) {
             ReleaseOutput();

@@ -8,13 +8,17 @@ void WaitedCounter::waitWhile(uint32_t seen) {
     // Counted before the check, and the advance changes the value before it
     // reads the count (both sequentially consistent): one sees the other.
     waiters_.fetch_add(1, std::memory_order_seq_cst);
-    while (value_.load(std::memory_order_seq_cst) == seen) QDWaitOnAddress(&value_, seen, QD_WAIT_FOREVER);
+    while (value_.load(std::memory_order_seq_cst) == seen) QDWaitOnAddress(&value_, seen, kSinkGenerationRecheckMs);
     waiters_.fetch_sub(1, std::memory_order_relaxed);
 }
 
-void WaitedCounter::advance() {
+void WaitedCounter::advance(bool all) {
     value_.fetch_add(1, std::memory_order_seq_cst);
-    if (waiters_.load(std::memory_order_seq_cst) != 0) QDWakeOnAddress(&value_, true);
+    if (waiters_.load(std::memory_order_seq_cst) != 0) QDWakeOnAddress(&value_, all);
+}
+
+void WaitedCounter::passOn() {
+    if (waiters_.load(std::memory_order_relaxed) != 0) QDWakeOnAddress(&value_, false);
 }
 
 void OutputLock::took() {
@@ -24,8 +28,9 @@ void OutputLock::took() {
 bool OutputLock::tryLock() {
     const int cancelState = QDThreadDisableCancel();
     uint32_t free = 0;
-    if (word_.load(std::memory_order_relaxed) == 0 &&
-        word_.compare_exchange_strong(free, 1, std::memory_order_acquire, std::memory_order_relaxed)) {
+    // Sequentially consistent: the stop's hand-over relies on it (docs/sink.md §10 step 4).
+    if (word_.load(std::memory_order_seq_cst) == 0 &&
+        word_.compare_exchange_strong(free, 1, std::memory_order_seq_cst, std::memory_order_relaxed)) {
         cancelState_ = cancelState;
         took();
         return true;
@@ -74,7 +79,7 @@ OutputLock::Result OutputLock::lockUntil(SinkClock::time_point deadline, bool re
 void OutputLock::unlock() {
     const int cancelState = cancelState_;
     holder_.store(0, std::memory_order_relaxed);
-    if (word_.exchange(0, std::memory_order_release) == 2) QDWakeOnAddress(&word_, false);
+    if (word_.exchange(0, std::memory_order_seq_cst) == 2) QDWakeOnAddress(&word_, false);
     QDThreadRestoreCancel(cancelState);
 }
 

@@ -12,6 +12,9 @@
 
 constexpr unsigned kSinkSpins = 200;        // pauses before a wait blocks: about a copy's time
 constexpr uint32_t kSinkTimedWaitMs = 1;    // a blocked wait's slice when no wake is certain
+// A waiter for the next block looks again this often even unwoken: a wake
+// passed on to a thread that had nothing to wait for is not lost for good.
+constexpr uint32_t kSinkGenerationRecheckMs = 50;
 
 using SinkClock = std::chrono::steady_clock;
 constexpr SinkClock::time_point kNoDeadline = SinkClock::time_point::max();
@@ -23,8 +26,11 @@ public:
     uint32_t load() const { return value_.load(std::memory_order_acquire); }
     // Returns once the counter differs from `seen`.
     void waitWhile(uint32_t seen);
-    // Moves the counter on and wakes every waiter.
-    void advance();
+    // Moves the counter on and wakes one waiter, or every one (`all`). One
+    // waiter at a time: each that gets on passes the wake on (passOn), so
+    // that a full block does not wake every waiting thread to let a few in.
+    void advance(bool all);
+    void passOn();
     // In a fork child: no thread waits any more.
     void forget() {
         value_.store(0, std::memory_order_relaxed);
