@@ -40,6 +40,18 @@ protected:
     void TraceUntilStopped(int& traced) {
         for (traced = 0; traced < kPiecesEach; ++traced) ledger_.trace(kStoppedThread, traced, kBlockFiller);
     }
+    // A thread that sealed a block and is stopped just before its write,
+    // holding the output, and lines of the main thread in the reopened block.
+    std::thread HolderStoppedInItsWrite() {
+        std::thread holder([this] {
+            gate_.armCallingThread(SinkStep::kWriting);
+            int traced = 0;
+            TraceUntilStopped(traced);
+        });
+        EXPECT_TRUE(gate_.waitUntilStopped());
+        for (int i = 0; i < 10; ++i) ledger_.trace(kMainThread, i, 85);
+        return holder;
+    }
     BlockRecord record_;
     OrderLedger ledger_{3, kPiecesEach};
     SinkStepGate gate_;
@@ -72,13 +84,7 @@ TEST_F(SinkInterleaving, ASealWaitsForTheCopyInFlight) {
 // The output's holder is stopped inside its write and the stop cannot wait
 // for it: the holder, when it goes on, writes the last block and closes.
 TEST_F(SinkInterleaving, AStopThatCannotWaitLeavesTheLastBlockToTheHolder) {
-    int traced = 0;
-    std::thread holder([&] {
-        gate_.armCallingThread(SinkStep::kWriting);
-        TraceUntilStopped(traced);
-    });
-    ASSERT_TRUE(gate_.waitUntilStopped());
-    for (int i = 0; i < 10; ++i) ledger_.trace(kMainThread, i, 85);  // into the reopened block
+    std::thread holder = HolderStoppedInItsWrite();
     const long beforeStop = ledger_.returned();
     EXPECT_FALSE(lineblocks::Stop(StopBudget{50, 50}, false));
     EXPECT_EQ(record_.closes, 0);
@@ -91,13 +97,7 @@ TEST_F(SinkInterleaving, AStopThatCannotWaitLeavesTheLastBlockToTheHolder) {
 // At a process end the output's holder still runs: the stop never writes
 // beside it; the holder finishes and closes.
 TEST_F(SinkInterleaving, AProcessEndNeverWritesBesideALiveHolder) {
-    int traced = 0;
-    std::thread holder([&] {
-        gate_.armCallingThread(SinkStep::kWriting);
-        TraceUntilStopped(traced);
-    });
-    ASSERT_TRUE(gate_.waitUntilStopped());
-    for (int i = 0; i < 10; ++i) ledger_.trace(kMainThread, i, 85);
+    std::thread holder = HolderStoppedInItsWrite();
     const long beforeStop = ledger_.returned();
     EXPECT_FALSE(lineblocks::Stop(StopBudget{50, 200}, true));
     EXPECT_TRUE(record_.text().empty()) << "written beside the live holder";
