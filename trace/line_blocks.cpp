@@ -43,6 +43,11 @@ std::atomic<uint64_t> g_writeStart{0};  // kWriting: the output's size before th
 std::atomic<uint64_t> g_writeSize{0};
 std::atomic<bool> g_writeIsBlock{false};
 
+// The reserved granules of a full block plus one, published by its sealer
+// as soon as it knows them, for a stop that comes before the sealer has the
+// lock; 0 when not known (sink.md §10 step 2).
+std::atomic<uint32_t> g_fullAt{0};
+
 // The stop (sink.md §10).
 std::atomic<int64_t> g_copyDeadline{0};  // steady-clock ticks; 0: copies are waited for without end
 std::atomic<uint32_t> g_stopDuty{0};     // 1: the last block is left to the lock's holder
@@ -206,6 +211,7 @@ void ReleaseOutput() {
 bool Reopen(uint32_t granules) {
     uint64_t reserved = g_reserved.load(std::memory_order_relaxed);
     SINK_ASSERT(reserved >= kGranules);
+    g_fullAt.store(0, std::memory_order_relaxed);  // before the block of these granules opens
     while (reserved < kStopped) {
         if (g_reserved.compare_exchange_weak(reserved, granules, std::memory_order_release, std::memory_order_relaxed)) {
             g_generation.advance(false);
@@ -219,6 +225,7 @@ bool Reopen(uint32_t granules) {
 // `crossing`: the crosser's piece, first in the next block; `large`: a piece
 // written after the block.
 void Seal(uint32_t granules, const Piece* crossing, const Piece* large) {
+    g_fullAt.store(granules + 1, std::memory_order_release);
     g_lock.lock();
     if (g_closed.load(std::memory_order_acquire)) {  // the stop wrote the block already
         ReleaseOutput();
@@ -332,6 +339,7 @@ bool Start(BlockOutput output) {
     g_copyDeadline.store(0, std::memory_order_relaxed);
     g_sealPhase.store(kIdle, std::memory_order_relaxed);
     g_freeAtStop.store(true, std::memory_order_relaxed);
+    g_fullAt.store(0, std::memory_order_relaxed);
     // A block with a copy in flight is never reused (sink.md §10).
     if (g_abandoned.load(std::memory_order_relaxed)) return false;
     SinkRegion* region = static_cast<SinkRegion*>(TraceAlloc(sizeof(SinkRegion)));
@@ -391,9 +399,13 @@ bool Stop(StopBudget budget, bool processEnding) {
     // (Exactly full: nobody has crossed yet, and nobody will.)
     if (reserved > kGranules && reserved < kStopped) WaitForClosed(copyDeadline);
     if (g_closed.load(std::memory_order_acquire)) return !g_abandoned.load(std::memory_order_relaxed);
-    // The open block's reserved granules; all of them when a sealer that is
-    // not at work yet took them.
-    uint32_t granules = reserved <= kGranules ? static_cast<uint32_t>(reserved) : reserved < kStopped ? kGranules : 0;
+    // The open block's reserved granules: those its sealer published, or all
+    // of them when a sealer that is not at work yet has not published them.
+    const uint32_t fullAt = g_fullAt.load(std::memory_order_acquire);
+    uint32_t granules = reserved <= kGranules ? static_cast<uint32_t>(reserved)
+                        : reserved >= kStopped ? 0
+                        : fullAt != 0         ? fullAt - 1
+                                              : kGranules;
     const OutputLock::Result locked = g_lock.lockUntil(writeDeadline, processEnding);
     if (locked == OutputLock::Result::kTimedOut) {
         g_stopGranules.store(granules, std::memory_order_relaxed);
