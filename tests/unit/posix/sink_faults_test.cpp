@@ -750,6 +750,9 @@ void TraceTheirPieces(int first, int threads, int64_t pieces) {
 }
 
 TEST(SinkFaults, AForkChildTracesIntoItsOwnFileOnly) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer's runtime cannot start threads in the child of a threaded fork";
+#endif
     const ForkCase cases[] = {
         {"a copy in flight at the fork", SinkStep::kCopied},
         {"the output lock held inside a write at the fork", SinkStep::kWriting},
