@@ -8,6 +8,11 @@
 // threads at its end: no unwinding, nothing released.
 [[noreturn]] void EndCallingThreadNow();
 
+// What the calling thread allocates from now on is not reported by the leak
+// checker of a sanitized build: a thread that EndCallingThreadNow ends leaks
+// what it held.
+void IgnoreLeaksOfCallingThread();
+
 // Keeps the threads the calling thread starts from now on (on Windows: the
 // whole process) on the first `cores` processors until destroyed.
 class PinnedToCores {

@@ -130,6 +130,7 @@ TEST_P(SinkGoneHolder, AProcessEndRepairsItsWriteAndWritesTheRest) {
     }
     int traced = 0;
     std::thread holder([&] {
+        IgnoreLeaksOfCallingThread();
         if (!GetParam().halfway) gate_.armCallingThread(SinkStep::kWriting, [&] {
             ended = true;
             EndCallingThreadNow();

@@ -6,11 +6,21 @@
 
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 static_assert(sizeof(cpu_set_t) <= sizeof(uint64_t) * 16, "the saved mask holds a cpu set");
 
 void EndCallingThreadNow() {
     // The thread's own exit call, not the process's, and none of the C library's clean-up.
     for (;;) syscall(SYS_exit, 0);
+}
+
+void IgnoreLeaksOfCallingThread() {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_disable();  // for this thread only, until it ends
+#endif
 }
 
 PinnedToCores::PinnedToCores(int cores) {

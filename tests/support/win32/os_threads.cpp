@@ -7,6 +7,8 @@ void EndCallingThreadNow() {
     for (;;) Sleep(INFINITE);
 }
 
+void IgnoreLeaksOfCallingThread() {}
+
 PinnedToCores::PinnedToCores(int cores) {
     DWORD_PTR process = 0, system = 0;
     GetProcessAffinityMask(GetCurrentProcess(), &process, &system);

@@ -752,6 +752,9 @@ void TraceTheirPieces(int first, int threads, int64_t pieces) {
 TEST(SinkFaults, AForkChildTracesIntoItsOwnFileOnly) {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the thread sanitizer's runtime cannot start threads in the child of a threaded fork";
+#elif defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "this toolchain's address sanitizer allocator does not prepare for fork: a child that "
+                    "allocates can block on its size-class lock";
 #endif
     const ForkCase cases[] = {
         {"a copy in flight at the fork", SinkStep::kCopied},
