@@ -71,6 +71,11 @@ constexpr uint32_t QD_WAIT_FOREVER = 0xFFFFFFFFu;
 void QDWaitOnAddress(const void* address, uint32_t expected, uint32_t timeoutMilliseconds);
 // Wakes one thread, or every thread (`all`), waiting on `address`.
 void QDWakeOnAddress(const void* address, bool all);
+// From now on in this process a wait is a short sleep and a wake does
+// nothing: at a Windows process end a thread that the system ended inside
+// the system's address waits may hold their own lock. (Linux futexes hold
+// no lock in the process: nothing changes there.)
+void QDWaitOnAddressStopUsing();
 
 // Turns off the calling thread's cancellation (Linux: pthread_cancel) while
 // it holds a lock that a cancelled thread would leave held; returns what

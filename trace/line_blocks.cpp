@@ -48,6 +48,11 @@ std::atomic<bool> g_writeIsBlock{false};
 // lock; 0 when not known (sink.md §10 step 2).
 std::atomic<uint32_t> g_fullAt{0};
 
+// Set when a process end replaced the output lock's holder (sink.md §11):
+// a holder the system marked ended that still runs touches nothing more.
+std::atomic<uint32_t> g_holderReplaced{0};
+std::atomic<uint32_t> g_holderParked{0};  // ... and that holder has parked
+
 // The stop (sink.md §10).
 std::atomic<int64_t> g_copyDeadline{0};  // steady-clock ticks; 0: copies are waited for without end
 std::atomic<uint32_t> g_stopDuty{0};     // 1: the last block is left to the lock's holder
@@ -68,6 +73,13 @@ struct Packed {
     uint32_t pieces;
 };
 
+// sink.md §11: a holder that was replaced waits for the process to end.
+void ParkIfReplaced() {
+    if (g_holderReplaced.load(std::memory_order_acquire) == 0 || g_lock.heldByCaller()) return;
+    g_holderParked.store(1, std::memory_order_release);
+    for (;;) QDWaitOnAddress(&g_holderReplaced, 1, QD_WAIT_FOREVER);
+}
+
 SinkClock::time_point CopyDeadline() {
     const int64_t ticks = g_copyDeadline.load(std::memory_order_acquire);
     return ticks == 0 ? kNoDeadline : SinkClock::time_point(SinkClock::duration(ticks));
@@ -80,6 +92,7 @@ SinkClock::time_point CopyDeadline() {
 Packed PackBlock(SinkRegion& region, uint32_t granules) {
     Packed packed{0, 0};
     for (uint32_t at = 0; at < granules;) {
+        ParkIfReplaced();
         const uint32_t size = WaitForNonZero(region.commits[at], g_sealerWaits, &CopyDeadline);
         if (size == 0) {
             g_abandoned.store(true, std::memory_order_relaxed);
@@ -115,6 +128,7 @@ void WriteWholePieces(const char* bytes, size_t count, const uint16_t* ends, uin
     g_writeIsBlock.store(block, std::memory_order_relaxed);
     g_sealPhase.store(kWriting, std::memory_order_release);
     SINK_STEP(SinkStep::kWriting);
+    ParkIfReplaced();
     const WriteOutcome outcome = g_output.write(bytes, count);
     if (outcome != WriteOutcome::kWritten) {
         const uint64_t now = g_output.size();
@@ -153,6 +167,7 @@ void WriteLargePiece(const Piece& piece) {
     for (size_t left = piece.length, slice; left > 0; text += slice, left -= slice) {
         slice = left < kLargePieceSlice ? left : kLargePieceSlice;
         char* end = QDTextFileCopy(g_region->writtenBlock, text, slice);
+        ParkIfReplaced();
         const WriteOutcome outcome = g_output.write(g_region->writtenBlock, static_cast<size_t>(end - g_region->writtenBlock));
         if (outcome == WriteOutcome::kWritten) continue;
         if (!g_output.cut(start) || outcome == WriteOutcome::kEnded) g_outputEnded = true;
@@ -162,6 +177,7 @@ void WriteLargePiece(const Piece& piece) {
 }
 
 void CloseOutput() {
+    ParkIfReplaced();
     if (g_output.close) g_output.close();
     g_output = BlockOutput{};
 }
@@ -198,6 +214,7 @@ void SealLastBlock(uint32_t granules) {
 // lock's release and test and the duty's store and load are sequentially
 // consistent: of the stop and this thread, one sees the other.
 void ReleaseOutput() {
+    ParkIfReplaced();
     g_lock.unlock();
     if (g_stopDuty.load(std::memory_order_seq_cst) == 0 || !g_lock.tryLock()) return;
     if (g_stopDuty.exchange(0, std::memory_order_acq_rel) != 0 && !g_closed.load(std::memory_order_acquire)) {
@@ -240,16 +257,21 @@ void Seal(uint32_t granules, const Piece* crossing, const Piece* large) {
     g_packedPieces.store(packed.pieces, std::memory_order_relaxed);
     g_sealPhase.store(kPacked, std::memory_order_release);
     SINK_STEP(SinkStep::kSealPacked);
+    ParkIfReplaced();
     ClearCommits(region, granules);
+    // A piece left out at the stop may still be copied into: the block is
+    // not reused, and the crosser's piece is written from its own text.
+    const bool placeCrossing = crossing && !g_abandoned.load(std::memory_order_relaxed);
     uint32_t taken = 0;
-    if (crossing) {
+    if (placeCrossing) {
         QDTextFileCopy(region.openBlock, crossing->text, crossing->length);
         region.commits[0].store(static_cast<uint32_t>(crossing->size), std::memory_order_relaxed);
         taken = GranulesFor(crossing->size);
     }
-    const bool reopened = Reopen(taken);
+    ParkIfReplaced();
+    const bool reopened = !g_abandoned.load(std::memory_order_relaxed) && Reopen(taken);
     WriteWholePieces(region.writtenBlock, packed.size, region.pieceEnds, packed.pieces, true);
-    if (!reopened && crossing) WriteWholePieces(region.openBlock, crossing->size, nullptr, 1, false);
+    if (!reopened && crossing) WriteLargePiece(*crossing);
     if (large) WriteLargePiece(*large);
     // Stopped while sealing: this thread is the last sealer (sink.md §10 step 2).
     if (!reopened) FinishStop();
@@ -262,7 +284,8 @@ bool SealOpenBlock(const Piece* large) {
     for (;;) {
         const uint32_t generation = g_generation.load();
         uint64_t reserved = g_reserved.load(std::memory_order_acquire);
-        while (reserved < kGranules) {
+        // Exactly full: nobody has crossed, and nobody will; this seals it.
+        while (reserved <= kGranules) {
             if (g_reserved.compare_exchange_weak(reserved, kSealedBySwap, std::memory_order_acq_rel,
                                                  std::memory_order_acquire)) {
                 Seal(static_cast<uint32_t>(reserved), nullptr, large);
@@ -270,13 +293,10 @@ bool SealOpenBlock(const Piece* large) {
             }
         }
         if (reserved >= kStopped) return false;
+        // A seal in progress: its block is written before the next one, so
+        // sealing the next one writes everything taken before this call.
         g_generation.waitWhile(generation);
         g_generation.passOn();
-        if (!large) {  // a Flush: that seal's write has to be over as well
-            g_lock.lock();
-            ReleaseOutput();
-            return true;
-        }
     }
 }
 
@@ -299,13 +319,38 @@ void WaitForClosed(SinkClock::time_point deadline) {
     }
 }
 
+// sink.md §11: from here a holder that still runs parks before its next
+// write; a write it had begun is let finish (the output's size stays the
+// same for the grace time) before its notes are read.
+void ReplaceGoneHolder(SinkClock::time_point deadline) {
+    g_holderReplaced.store(1, std::memory_order_seq_cst);
+    uint64_t size = g_output.size();
+    const SinkClock::time_point begun = SinkClock::now();
+    for (SinkClock::time_point still = begun; SinkClock::now() < deadline;) {
+        QDWaitOnAddress(&g_holderReplaced, 1, kSinkTimedWaitMs);
+        const uint64_t now = g_output.size();
+        if (now != size) {
+            size = now;
+            still = SinkClock::now();
+            continue;
+        }
+        // Parked, or so long without a sign that it is ended indeed.
+        const bool parked = g_holderParked.load(std::memory_order_acquire) != 0;
+        if (SinkClock::now() - still >= std::chrono::milliseconds(kGoneHolderGraceMs) &&
+            (parked || SinkClock::now() - begun >= std::chrono::milliseconds(kGoneHolderSilenceMs))) {
+            return;
+        }
+    }
+}
+
 // sink.md §11: what an output lock's holder that is gone had begun. Returns
-// the granules of the open block still to pack: all it had reserved when it
-// had been reopened before the stop (`reserved`), else none.
-uint32_t RepairGoneHolder(uint64_t reserved) {
-    if (!g_region) return 0;
-    SinkRegion& region = *g_region;
+// whether it was sealing the block that is still full (`reserved` past the
+// end), which then holds nothing more to pack.
+bool RepairGoneHolder(uint64_t reserved) {
     const uint32_t phase = g_sealPhase.load(std::memory_order_acquire);
+    const bool sealingThisBlock = reserved > kGranules && (phase == kPacking || phase == kPacked);
+    if (!g_region) return sealingThisBlock;
+    SinkRegion& region = *g_region;
     if (phase == kPacking) {
         // The open block is intact: commit words are cleared only after packing.
         const Packed packed = PackBlock(region, g_sealingGranules.load(std::memory_order_relaxed));
@@ -325,7 +370,7 @@ uint32_t RepairGoneHolder(uint64_t reserved) {
             }
         }
     }
-    return reserved <= kGranules ? static_cast<uint32_t>(reserved) : 0;
+    return sealingThisBlock;
 }
 }  // namespace
 
@@ -340,6 +385,8 @@ bool Start(BlockOutput output) {
     g_sealPhase.store(kIdle, std::memory_order_relaxed);
     g_freeAtStop.store(true, std::memory_order_relaxed);
     g_fullAt.store(0, std::memory_order_relaxed);
+    g_holderReplaced.store(0, std::memory_order_relaxed);
+    g_holderParked.store(0, std::memory_order_relaxed);
     // A block with a copy in flight is never reused (sink.md §10).
     if (g_abandoned.load(std::memory_order_relaxed)) return false;
     SinkRegion* region = static_cast<SinkRegion*>(TraceAlloc(sizeof(SinkRegion)));
@@ -390,6 +437,7 @@ bool Stop(StopBudget budget, bool processEnding) {
         begun + std::chrono::milliseconds(processEnding ? kProcessEndCopyMilliseconds : budget.copyMilliseconds);
     const SinkClock::time_point writeDeadline = begun + std::chrono::milliseconds(budget.writeMilliseconds);
     g_freeAtStop.store(!processEnding, std::memory_order_relaxed);
+    if (processEnding) QDWaitOnAddressStopUsing();  // sink.md §11
     const uint64_t reserved = g_reserved.exchange(kStopped, std::memory_order_acq_rel);
     // After the exchange: a packer that sees the deadline cannot reopen.
     g_copyDeadline.store(copyDeadline.time_since_epoch().count(), std::memory_order_release);
@@ -416,7 +464,9 @@ bool Stop(StopBudget budget, bool processEnding) {
             return g_closed.load(std::memory_order_acquire) && !g_abandoned.load(std::memory_order_relaxed);
         }
     } else if (locked == OutputLock::Result::kTakenOver) {
-        granules = RepairGoneHolder(reserved);
+        ReplaceGoneHolder(writeDeadline);
+        // A full block that another sealer waits to seal is packed all the same.
+        if (RepairGoneHolder(reserved)) granules = 0;
     }
     if (!g_closed.load(std::memory_order_acquire)) SealLastBlock(granules);
     ReleaseOutput();
@@ -425,6 +475,8 @@ bool Stop(StopBudget budget, bool processEnding) {
 
 void ForgetInForkChild() {
     g_reserved.store(kStopped, std::memory_order_relaxed);
+    g_holderReplaced.store(0, std::memory_order_relaxed);
+    g_holderParked.store(0, std::memory_order_relaxed);
     g_generation.forget();
     g_sealerWaits.store(0, std::memory_order_relaxed);
     g_lock.forget();

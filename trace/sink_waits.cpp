@@ -53,15 +53,22 @@ OutputLock::Result OutputLock::lockUntil(SinkClock::time_point deadline, bool re
         }
         QDCpuRelax();
     }
+    SinkClock::time_point goneSince = kNoDeadline;
     for (;;) {
         // 2: held, and someone waits; the release that sees it wakes one.
         if (word_.exchange(2, std::memory_order_acquire) == 0) break;
         if (replaceGoneHolder) {
+            // Ended, and still holding it a while later: a thread that the
+            // system marks ended before it stops running (Wine) would have
+            // let go by then.
             const uint32_t holder = holder_.load(std::memory_order_relaxed);
             if (holder != 0 && !QDThreadIsRunning(holder)) {
-                cancelState_ = cancelState;
-                took();
-                return Result::kTakenOver;
+                if (goneSince == kNoDeadline) goneSince = SinkClock::now();
+                if (SinkClock::now() - goneSince >= std::chrono::milliseconds(kGoneHolderGraceMs)) {
+                    cancelState_ = cancelState;
+                    took();
+                    return Result::kTakenOver;
+                }
             }
         }
         if (SinkClock::now() >= deadline) {

@@ -15,6 +15,12 @@ constexpr uint32_t kSinkTimedWaitMs = 1;    // a blocked wait's slice when no wa
 // A waiter for the next block looks again this often even unwoken: a wake
 // passed on to a thread that had nothing to wait for is not lost for good.
 constexpr uint32_t kSinkGenerationRecheckMs = 50;
+// How long a lock holder that the system reports ended must keep the lock
+// before it is replaced (docs/sink.md §11).
+constexpr uint32_t kGoneHolderGraceMs = 20;
+// How long a replaced holder that has not parked is given to show that it
+// still runs before it is taken for ended (docs/sink.md §11).
+constexpr uint32_t kGoneHolderSilenceMs = 100;
 
 using SinkClock = std::chrono::steady_clock;
 constexpr SinkClock::time_point kNoDeadline = SinkClock::time_point::max();

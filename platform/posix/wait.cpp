@@ -22,6 +22,8 @@ void QDWakeOnAddress(const void* address, bool all) {
     syscall(SYS_futex, address, FUTEX_WAKE_PRIVATE, all ? INT_MAX : 1, nullptr, nullptr, 0);
 }
 
+void QDWaitOnAddressStopUsing() {}
+
 int QDThreadDisableCancel() {
     int previous = PTHREAD_CANCEL_ENABLE;
     pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &previous);

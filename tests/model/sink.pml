@@ -1,11 +1,13 @@
 /*
  * The trace file sink's protocol (docs/sink.md §3-§10), small enough to
  * check every interleaving: a block of 4 granules, three writers with pieces
- * of 1 or 2 granules, one Flush, and the unload's Stop. Any one writer may
- * stop for good at any step. A statement is one atomic step of the code: a
- * load, a read-modify-write or a store of a shared word; a piece's copy is
- * what happens between its add and its commit. Steps on what only the
- * output lock's holder touches are merged.
+ * of 1 or 2 granules (and in two configurations a Flush), and the unload's
+ * Stop. Any one writer may stop for good at any step. A statement is one
+ * atomic step of the code: a load, a read-modify-write or a store of a
+ * shared word; a piece's copy is what happens between its add and its
+ * commit. Steps on what only the output lock's holder touches are merged.
+ * tests/model/README.md has the configurations, the properties and the
+ * switches that bring back other forms of a rule, each of which fails.
  */
 
 #define B        4      /* granules in a block */
@@ -16,14 +18,11 @@
 #define BIT(i)   (1 << ((i) - 1))
 #define SIZE(i)  ((i) % 2 + 1)  /* granules of piece i */
 
-/* §4 step 3: the granules [r, r + n) are the adder's own. An add that
-   reaches the block's end makes its thread the sealer: were an add ending
-   exactly at the end its own, nobody would seal that block. */
-#ifdef EXACT_FILL_OWNS
-#define OWN(r, n) ((r) + (n) <= B)
-#else
-#define OWN(r, n) ((r) + (n) < B)
-#endif
+/* §3, §4 step 3: the granules [r, r + n) are the adder's own; the add that
+   crosses the end (or starts at it, when the block filled exactly) is the
+   sealer's; a later one came late. */
+#define OWN(r, n)   ((r) + (n) <= B)
+#define CROSS(r, n) ((r) <= B && (r) + (n) > B)
 
 /* The control words, sink.md §2. */
 byte reserved;          /* granules handed out in the open block */
@@ -32,6 +31,8 @@ bit  lock;              /* the output lock */
 byte holder;            /* its holder's _pid */
 bit  duty;              /* the last seal Stop handed over, §10 step 4 */
 byte stopPrev;          /* what Stop's exchange found in reserved */
+byte stopGranules;      /* the granules the last sealer packs, §10 step 2 */
+byte fullAt;            /* a full block's granules + 1, as its sealer published them */
 bit  stopBegun, stopDone, closed;
 byte closes;
 
@@ -133,15 +134,12 @@ inline pack(c) {
     assert(p == c); p = 0
 }
 
-/* §10 steps 3-4: the last sealer's work, done once, under the lock. With
-   the block full (stopPrev >= B) its sealer never came: the whole block is
-   scanned, the copy deadline being over. */
+/* §10 steps 3-4: the last sealer's work, done once, under the lock. */
 inline lastSeal() {
     if
     :: closed -> skip
     :: else ->
-        c = stopPrev;
-        if :: c > B -> c = B :: else fi;
+        c = stopGranules;
         pack(c);
         if
         :: FREEZE
@@ -180,6 +178,10 @@ inline dutyCheck() {
 /* §5: the sealer of [0, c); `id` is its own piece of n granules if it is
    the crosser, 0 for a Flush. */
 inline seal() {
+    if
+    :: FREEZE
+    :: fullAt = c + 1                                       /* §10 step 2 */
+    fi;
     acquire();                                              /* step 1 */
     if
 #ifndef STOP_TRUSTS_SEALER
@@ -202,14 +204,18 @@ inline seal() {
             if
             :: id != 0 && !lost ->                          /* step 4 */
 #endif
+                /* (a packing that left a piece out happens only once
+                   stopped: the block never reopens, and the crosser's
+                   piece is written after it from its own text) */
                 /* no copy is in flight into the granules it takes */
                 assert(copying[0] == 0 && copying[n - 1] == 0);
-                owner[0] = id; owner[n - 1] = id; copying[0] = id; copying[n - 1] = id
+                owner[0] = id; owner[n - 1] = id; copying[0] = id; copying[n - 1] = id;
+                placed = 1
             :: else
             fi
         };
         if
-        :: id != 0 && copying[0] == id ->                   /* its copy, then its commit */
+        :: placed ->                                        /* its copy, then its commit */
             if
             :: FREEZE
             :: d_step { commit[0] = id; copying[0] = 0; copying[n - 1] = 0 }
@@ -219,6 +225,7 @@ inline seal() {
         if
         :: FREEZE
         :: d_step {                                         /* step 5 */
+               fullAt = 0;                                  /* before the block reopens */
                if
                :: reserved >= STOPPED -> last = 1
                :: else ->
@@ -256,7 +263,7 @@ inline seal() {
     fi;
     release();                                              /* step 8 */
     dutyCheck();
-    last = 0
+    last = 0; placed = 0
 }
 
 /* §4: one call that appends piece `id`. */
@@ -287,9 +294,10 @@ retry:
                returned = returned | BIT(id)
            }
         fi
-    :: r < B && !OWN(r, n) ->
+    :: CROSS(r, n) ->
         c = r; seal()
-    :: else ->                                              /* §8 */
+    :: else ->                                              /* §8: late */
+        /* waits for the generation to change, then starts again at 1 */
         if
         :: FREEZE
         :: atomic { generation != e -> e = generation }
@@ -299,10 +307,16 @@ retry:
     d_step { r = 0; e = 0; c = 0; n = 0 }
 }
 
-/* §6: Flush seals the open block by a compare-and-swap to B. When the block
-   is full already it waits for the next generation and tries again: it
-   returns after a write of its own under the lock, which follows the write
-   of every block sealed before. */
+/* §6: Flush seals the open block by a compare-and-swap to B + 1, also when
+   the block filled exactly (at B nobody has crossed, and no add may come).
+   When the block is full already it waits for the next generation and
+   tries again: it returns after a write of its own under the lock, which
+   follows the write of every block sealed before. */
+#ifdef FLUSH_SKIPS_EXACT_FILL
+#define SEALABLE(r) ((r) < B)
+#else
+#define SEALABLE(r) ((r) <= B)
+#endif
 inline flush() {
     id = 0; n = 0;
     d_step { flushBefore = returned; e = generation };
@@ -312,7 +326,7 @@ flushRetry:
     :: d_step {
            r = reserved;
            if
-           :: r < B -> reserved = B
+           :: SEALABLE(r) -> reserved = B + 1
            :: r >= STOPPED -> callReturns()
            :: else
            fi
@@ -320,9 +334,17 @@ flushRetry:
     fi;
     if
     :: r >= STOPPED -> skip
-    :: r < B -> c = r; seal()
+    :: SEALABLE(r) -> c = r; seal()
     :: else ->
-#ifdef FLUSH_ONLY_TAKES_LOCK
+#if defined(FLUSH_ONLY_TAKES_LOCK)
+        acquire();                                          /* "only waits for that seal's write" */
+        release();
+        dutyCheck()
+#elif defined(FLUSH_WAITS_THEN_TAKES_LOCK)
+        if
+        :: FREEZE
+        :: atomic { generation != e -> e = generation }
+        fi;
         acquire();
         release();
         dutyCheck()
@@ -338,15 +360,25 @@ flushRetry:
 }
 
 /* A writer makes the calls op0, then op1: a piece's id, FLUSH, or 0 for
-   none. */
+   none. Piece i has SIZE(i) granules. */
 #ifndef W0
-#define W0 1, 2
+#if defined(WITH_FLUSH)                 /* a Flush after a piece of its own */
+#define W0 1, 0
 #define W1 3, 0
 #define W2 4, FLUSH
+#elif defined(WITH_FIRST_FLUSH)         /* a Flush that may find the block filled exactly */
+#define W0 1, 0
+#define W1 3, 0
+#define W2 FLUSH, 4
+#else                                   /* pieces crossing blocks, three generations */
+#define W0 2, 1
+#define W1 3, 0
+#define W2 5, 0
+#endif
 #endif
 proctype Writer(byte op0, op1) {
     byte k, op, id, n, e, r, c, p, q, s, t;
-    bit inSeal, last, lost;
+    bit inSeal, last, lost, placed;
     bit mayFreeze = 1;
     do
     :: k < 2 ->
@@ -383,15 +415,17 @@ proctype Unload() {
         generation++
     };
     if                                                      /* step 2 */
-    :: stopPrev >= B ->
+    :: stopPrev <= B -> stopGranules = stopPrev
+    :: else ->
 #ifdef STOP_TRUSTS_SEALER
         goto stopReturn
 #else
-        /* the block's sealer is the last sealer; if the output is not closed
-           by the copy deadline, Stop does the sealer's work */
-        if :: closed -> goto stopReturn :: true fi
+        /* the full block's sealer is the last sealer; if the output is not
+           closed by the copy deadline, Stop does its work, with the
+           granules the sealer published or else the whole block scanned */
+        if :: closed -> goto stopReturn :: true fi;
+        d_step { if :: fullAt != 0 -> stopGranules = fullAt - 1 :: else -> stopGranules = B fi }
 #endif
-    :: else
     fi;
     if                                                      /* step 4 */
     :: atomic { lock == 0 -> lock = 1; holder = _pid; got = 1 }
@@ -410,8 +444,9 @@ proctype Unload() {
         :: else
         fi
     fi;
+    /* step 5: it waits for the close until the deadlines pass at most */
 stopReturn:
-    stopDone = 1;                                           /* step 5 */
+    stopDone = 1;
 gone:
     skip
 }
@@ -419,7 +454,7 @@ gone:
 init {
     atomic {
         run Writer(W0); run Writer(W1); run Writer(W2);
-        if :: joinFirst = 0 :: joinFirst = 1 fi;
+        if :: joinFirst = 1 :: joinFirst = 0 fi;
         run Unload()
     };
     timeout;    /* every process is done or blocked */
