@@ -294,9 +294,10 @@ bool SealOpenBlock(const Piece* large) {
         }
         if (reserved >= kStopped) return false;
         // A seal in progress: its block is written before the next one, so
-        // sealing the next one writes everything taken before this call.
+        // sealing the next one writes everything taken before this call. No
+        // wake is passed on: this thread either seals the next block (whose
+        // reopen wakes the next waiter) or finds it full and waits again.
         g_generation.waitWhile(generation);
-        g_generation.passOn();
     }
 }
 
