@@ -294,10 +294,12 @@ bool SealOpenBlock(const Piece* large) {
         }
         if (reserved >= kStopped) return false;
         // A seal in progress: its block is written before the next one, so
-        // sealing the next one writes everything taken before this call. No
-        // wake is passed on: this thread either seals the next block (whose
-        // reopen wakes the next waiter) or finds it full and waits again.
+        // sealing the next one writes everything taken before this call.
+        // This thread seals the next block itself (whose reopen wakes the
+        // next waiter) or finds it full and waits again, so a wake is passed
+        // on only while few wait (sink.md §8).
         g_generation.waitWhile(generation);
+        g_generation.passOnWhileFew();
     }
 }
 

@@ -99,3 +99,8 @@ void OutputLock::forget() {
     word_.store(0, std::memory_order_relaxed);
     holder_.store(0, std::memory_order_relaxed);
 }
+
+void WaitedCounter::passOnWhileFew() {
+    const uint32_t waiters = waiters_.load(std::memory_order_relaxed);
+    if (waiters != 0 && waiters <= kSinkFewWaiters) QDWakeOnAddress(&value_, false);
+}

@@ -18,6 +18,9 @@ constexpr uint32_t kSinkGenerationRecheckMs = 50;
 // How long a lock holder that the system reports ended must keep the lock
 // before it is replaced (docs/sink.md §11).
 constexpr uint32_t kGoneHolderGraceMs = 20;
+// At most this many waiters for the next block are woken in a chain by
+// writers that seal a block themselves (WaitedCounter::passOnWhileFew).
+constexpr uint32_t kSinkFewWaiters = 32;
 // How long a replaced holder that has not parked is given to show that it
 // still runs before it is taken for ended (docs/sink.md §11).
 constexpr uint32_t kGoneHolderSilenceMs = 100;
@@ -37,6 +40,9 @@ public:
     // that a full block does not wake every waiting thread to let a few in.
     void advance(bool all);
     void passOn();
+    // passOn while few threads wait: they stay awake for the blocks that
+    // follow one another quickly, and many are never run through at each one.
+    void passOnWhileFew();
     // In a fork child: no thread waits any more.
     void forget() {
         value_.store(0, std::memory_order_relaxed);
