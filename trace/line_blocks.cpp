@@ -116,17 +116,24 @@ void ClearCommits(SinkRegion& region, uint32_t granules) {
     for (uint32_t at = 0; at < granules; ++at) region.commits[at].store(0, std::memory_order_relaxed);
 }
 
+// Notes the write of `size` bytes about to be made (sink.md §11) and
+// returns the output's size before it. REQUIRES: the output lock.
+uint64_t NoteWrite(size_t size, bool block) {
+    const uint64_t start = g_output.size();
+    g_writeStart.store(start, std::memory_order_relaxed);
+    g_writeSize.store(size, std::memory_order_relaxed);
+    g_writeIsBlock.store(block, std::memory_order_relaxed);
+    g_sealPhase.store(kWriting, std::memory_order_release);
+    return start;
+}
+
 // sink.md §9: writes `count` bytes of whole pieces; `ends` gives each
 // piece's end less one, or is null for one piece. A failed write is cut back
 // to the end of the last piece it holds whole. REQUIRES: the output lock.
 void WriteWholePieces(const char* bytes, size_t count, const uint16_t* ends, uint32_t pieces, bool block) {
     SINK_ASSERT(g_lock.heldByCaller());  // I3
     if (count == 0 || g_outputEnded) return;
-    const uint64_t start = g_output.size();
-    g_writeStart.store(start, std::memory_order_relaxed);
-    g_writeSize.store(count, std::memory_order_relaxed);
-    g_writeIsBlock.store(block, std::memory_order_relaxed);
-    g_sealPhase.store(kWriting, std::memory_order_release);
+    const uint64_t start = NoteWrite(count, block);
     SINK_STEP(SinkStep::kWriting);
     ParkIfReplaced();
     const WriteOutcome outcome = g_output.write(bytes, count);
@@ -158,11 +165,7 @@ void WriteLargePiece(const Piece& piece) {
         return;
     }
     if (g_outputEnded) return;
-    const uint64_t start = g_output.size();
-    g_writeStart.store(start, std::memory_order_relaxed);
-    g_writeSize.store(piece.size, std::memory_order_relaxed);
-    g_writeIsBlock.store(false, std::memory_order_relaxed);
-    g_sealPhase.store(kWriting, std::memory_order_release);
+    const uint64_t start = NoteWrite(piece.size, false);
     const char* text = piece.text;
     for (size_t left = piece.length, slice; left > 0; text += slice, left -= slice) {
         slice = left < kLargePieceSlice ? left : kLargePieceSlice;
@@ -174,6 +177,23 @@ void WriteLargePiece(const Piece& piece) {
         break;
     }
     g_sealPhase.store(kIdle, std::memory_order_release);
+}
+
+// sink.md §5 step 2: packs the block's [0, granules) into the written
+// block with the notes a process end reads (§11). REQUIRES: the output lock.
+void PackNoted(SinkRegion& region, uint32_t granules) {
+    g_sealingGranules.store(granules, std::memory_order_relaxed);
+    g_sealPhase.store(kPacking, std::memory_order_release);
+    const Packed packed = PackBlock(region, granules);
+    g_packedSize.store(packed.size, std::memory_order_relaxed);
+    g_packedPieces.store(packed.pieces, std::memory_order_relaxed);
+    g_sealPhase.store(kPacked, std::memory_order_release);
+}
+
+// Writes the written block as the last packing noted it. REQUIRES: the output lock.
+void WritePackedBlock(SinkRegion& region) {
+    WriteWholePieces(region.writtenBlock, g_packedSize.load(std::memory_order_relaxed), region.pieceEnds,
+                     g_packedPieces.load(std::memory_order_relaxed), true);
 }
 
 void CloseOutput() {
@@ -198,14 +218,8 @@ void FinishStop() {
 // block holds in [0, granules) and closes. REQUIRES: the output lock.
 void SealLastBlock(uint32_t granules) {
     if (g_region && granules != 0) {
-        SinkRegion& region = *g_region;
-        g_sealingGranules.store(granules, std::memory_order_relaxed);
-        g_sealPhase.store(kPacking, std::memory_order_release);
-        const Packed packed = PackBlock(region, granules);
-        g_packedSize.store(packed.size, std::memory_order_relaxed);
-        g_packedPieces.store(packed.pieces, std::memory_order_relaxed);
-        g_sealPhase.store(kPacked, std::memory_order_release);
-        WriteWholePieces(region.writtenBlock, packed.size, region.pieceEnds, packed.pieces, true);
+        PackNoted(*g_region, granules);
+        WritePackedBlock(*g_region);
     }
     FinishStop();
 }
@@ -249,13 +263,8 @@ void Seal(uint32_t granules, const Piece* crossing, const Piece* large) {
         return;
     }
     SinkRegion& region = *g_region;
-    g_sealingGranules.store(granules, std::memory_order_relaxed);
-    g_sealPhase.store(kPacking, std::memory_order_release);
     SINK_STEP(SinkStep::kSealLocked);
-    const Packed packed = PackBlock(region, granules);
-    g_packedSize.store(packed.size, std::memory_order_relaxed);
-    g_packedPieces.store(packed.pieces, std::memory_order_relaxed);
-    g_sealPhase.store(kPacked, std::memory_order_release);
+    PackNoted(region, granules);
     SINK_STEP(SinkStep::kSealPacked);
     ParkIfReplaced();
     ClearCommits(region, granules);
@@ -270,7 +279,7 @@ void Seal(uint32_t granules, const Piece* crossing, const Piece* large) {
     }
     ParkIfReplaced();
     const bool reopened = !g_abandoned.load(std::memory_order_relaxed) && Reopen(taken);
-    WriteWholePieces(region.writtenBlock, packed.size, region.pieceEnds, packed.pieces, true);
+    WritePackedBlock(region);
     if (!reopened && crossing) WriteLargePiece(*crossing);
     if (large) WriteLargePiece(*large);
     // Stopped while sealing: this thread is the last sealer (sink.md §10 step 2).
@@ -356,21 +365,17 @@ bool RepairGoneHolder(uint64_t reserved) {
     SinkRegion& region = *g_region;
     if (phase == kPacking) {
         // The open block is intact: commit words are cleared only after packing.
-        const Packed packed = PackBlock(region, g_sealingGranules.load(std::memory_order_relaxed));
-        WriteWholePieces(region.writtenBlock, packed.size, region.pieceEnds, packed.pieces, true);
+        PackNoted(region, g_sealingGranules.load(std::memory_order_relaxed));
+        WritePackedBlock(region);
     } else if (phase == kPacked) {
-        WriteWholePieces(region.writtenBlock, g_packedSize.load(std::memory_order_relaxed), region.pieceEnds,
-                         g_packedPieces.load(std::memory_order_relaxed), true);
+        WritePackedBlock(region);
     } else if (phase == kWriting) {
         const uint64_t start = g_writeStart.load(std::memory_order_relaxed);
         const uint64_t now = g_output.size();
         if (now != start + g_writeSize.load(std::memory_order_relaxed)) {
             if (now != start && !g_output.cut(start)) g_outputEnded = true;
             // A large piece's call had not returned: it stays out.
-            if (g_writeIsBlock.load(std::memory_order_relaxed)) {
-                WriteWholePieces(region.writtenBlock, g_packedSize.load(std::memory_order_relaxed), region.pieceEnds,
-                                 g_packedPieces.load(std::memory_order_relaxed), true);
-            }
+            if (g_writeIsBlock.load(std::memory_order_relaxed)) WritePackedBlock(region);
         }
     }
     return sealingThisBlock;
