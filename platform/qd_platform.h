@@ -28,6 +28,7 @@ constexpr QDStatus QD_E_BROKEN_PIPE = 0x8007006Du;     // HRESULT of ERROR_BROKE
 constexpr QDStatus QD_E_FILE_TOO_LARGE = 0x800700DFu;  // HRESULT of ERROR_FILE_TOO_LARGE: a size limit
 constexpr QDStatus QD_E_DISK_FULL = 0x80070070u;       // HRESULT of ERROR_DISK_FULL: no space left
 constexpr QDStatus QD_E_INVALID_ARG = 0x80070057u;     // HRESULT of ERROR_INVALID_PARAMETER: a null or empty buffer
+constexpr QDStatus QD_E_SHARING = 0x80070020u;         // HRESULT of ERROR_SHARING_VIOLATION: another process holds it
 
 constexpr QDMutexHandle QD_NO_MUTEX = 0xFFFFFFFFu;
 
@@ -194,6 +195,62 @@ QDStatus QDFileGetSize(QDFileHandle handle, uint64_t* size);
 QDStatus QDFileLock(QDFileHandle handle);
 QDStatus QDFileUnlock(QDFileHandle handle);
 void QDFileClose(QDFileHandle handle);
+
+// Opens an existing trace file for appending, never creating it, with the
+// checks of QDTraceFileOpen (regular, one link, no symbolic link, never
+// blocking). For a trace file whose process is gone.
+QDStatus QDTraceFileOpenExisting(const char* path, QDFileHandle* handle);
+// Reads up to `count` bytes at `offset` (fewer only at the end of the file).
+QDStatus QDFileReadAt(QDFileHandle handle, uint64_t offset, void* bytes, uint32_t count, uint32_t* read);
+// Writes all `count` bytes at `offset`.
+QDStatus QDFileWriteAt(QDFileHandle handle, uint64_t offset, const void* bytes, uint32_t count);
+
+// What tells two names of one file apart from two files: the device and
+// inode, or the volume and file index.
+struct QDFileIdentity {
+    uint64_t volume;
+    uint64_t index;
+};
+QDStatus QDFileGetIdentity(QDFileHandle handle, QDFileIdentity* identity);
+
+// Calls `visit` with each name in the directory `path` (narrow text, with or
+// without its trailing separator) except "." and ".."; stops early when
+// `visit` returns false.
+QDStatus QDDirListA(const char* path, bool (*visit)(const char* name, void* context), void* context);
+
+// ---- held file mappings --------------------------------------------------
+// A file of this process's, mapped shared so that what is stored in it
+// outlives the process: the system keeps a dead process's stores to a shared
+// file mapping. While its creator lives the file is held: no other process
+// can take it with QDHeldFileTake.
+struct QDHeldFile {
+    intptr_t file;
+    intptr_t mapping;
+    void* view;
+    size_t size;
+};
+// Creates `path`, which must not exist, as `size` zero bytes with the trace
+// file's permissions, maps it for reading and writing, and holds it. The
+// handle and the mapping are not inherited by a child process, through exec
+// or (Linux) fork.
+QDStatus QDHeldFileCreate(const char* path, size_t size, QDHeldFile* held);
+// Unmaps and closes a created file; with `removePath` (its path), deletes it
+// first.
+void QDHeldFileClose(QDHeldFile* held, const char* removePath);
+// In the child of a fork: drops the handle without touching the mapping,
+// which the child does not have, or the file, which stays its parent's.
+void QDHeldFileForgetInForkChild(QDHeldFile* held);
+// Takes an existing held file whose creator is gone: opens it for reading
+// and writing (a regular file with one link, never through a symbolic link
+// or reparse point, never blocking) and holds it, so that no second taker
+// gets it. QD_E_SHARING while its creator or another taker holds it. Read
+// and write it with QDFileReadAt and QDFileWriteAt; QDHeldFileRemove
+// deletes it, QDFileClose lets it go.
+QDStatus QDHeldFileTake(const char* path, QDFileHandle* handle);
+// Deletes a taken file while it is still held; the handle stays to close.
+QDStatus QDHeldFileRemove(const char* path, QDFileHandle handle);
+// Opens a held file for reading only, whoever holds it, without holding it.
+QDStatus QDHeldFileOpenToRead(const char* path, QDFileHandle* handle);
 
 // ---- the operating-system calls the library makes --------------------------
 // On Windows these are the real calls; on Linux their nearest native meaning

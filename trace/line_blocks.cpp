@@ -7,8 +7,9 @@
 
 #include "platform/qd_platform.h"
 #include "settings/trace_alloc.h"
+#include "survival/seal_repair.h"
+#include "survival/sink_region.h"
 #include "trace/sink_checks.h"
-#include "trace/sink_region.h"
 #include "trace/sink_waits.h"
 
 namespace {
@@ -27,21 +28,12 @@ alignas(64) WaitedCounter g_generation;
 // Read by every writer, written rarely.
 alignas(64) std::atomic<uint32_t> g_sealerWaits{0};
 SinkRegion* g_region = nullptr;
+SinkMemory g_memory;  // where g_region came from
 alignas(64) OutputLock g_lock;
 
 // Guarded by g_lock.
 BlockOutput g_output;
 bool g_outputEnded;
-
-// What the lock's holder is doing, for a process end that finds it gone (sink.md §11).
-enum SealPhase : uint32_t { kIdle, kPacking, kPacked, kWriting };
-std::atomic<uint32_t> g_sealPhase{kIdle};
-std::atomic<uint32_t> g_sealingGranules{0};  // kPacking: the block's reserved granules
-std::atomic<uint32_t> g_packedSize{0};       // from kPacked: the written block's bytes and pieces
-std::atomic<uint32_t> g_packedPieces{0};
-std::atomic<uint64_t> g_writeStart{0};  // kWriting: the output's size before the write
-std::atomic<uint64_t> g_writeSize{0};
-std::atomic<bool> g_writeIsBlock{false};
 
 // The reserved granules of a full block plus one, published by its sealer
 // as soon as it knows them, for a stop that comes before the sealer has the
@@ -72,6 +64,15 @@ struct Packed {
     uint32_t size;
     uint32_t pieces;
 };
+
+// What the lock's holder is doing, in the region's notes, for a process end
+// that finds it gone (sink.md §11) and for a recovery (§15): the count of
+// changes moves first, so that a reader of a live buffer sees every change.
+void NotePhase(SealPhase phase) {
+    SealNotes& notes = g_region->notes;
+    notes.changes.store(notes.changes.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    notes.phase.store(phase, std::memory_order_release);
+}
 
 // sink.md §11: a holder that was replaced waits for the process to end.
 void ParkIfReplaced() {
@@ -120,10 +121,11 @@ void ClearCommits(SinkRegion& region, uint32_t granules) {
 // returns the output's size before it. REQUIRES: the output lock.
 uint64_t NoteWrite(size_t size, bool block) {
     const uint64_t start = g_output.size();
-    g_writeStart.store(start, std::memory_order_relaxed);
-    g_writeSize.store(size, std::memory_order_relaxed);
-    g_writeIsBlock.store(block, std::memory_order_relaxed);
-    g_sealPhase.store(kWriting, std::memory_order_release);
+    SealNotes& notes = g_region->notes;
+    notes.writeStart.store(start, std::memory_order_relaxed);
+    notes.writeSize.store(size, std::memory_order_relaxed);
+    notes.writeIsBlock.store(block ? 1 : 0, std::memory_order_relaxed);
+    NotePhase(kWriting);
     return start;
 }
 
@@ -146,7 +148,7 @@ void WriteWholePieces(const char* bytes, size_t count, const uint16_t* ends, uin
         if (now != start + whole && !g_output.cut(start + whole)) g_outputEnded = true;
         if (outcome == WriteOutcome::kEnded) g_outputEnded = true;
     }
-    g_sealPhase.store(kIdle, std::memory_order_release);
+    NotePhase(kIdle);
 }
 
 // sink.md §6: a piece too large to buffer, in one write: from the text
@@ -176,24 +178,29 @@ void WriteLargePiece(const Piece& piece) {
         if (!g_output.cut(start) || outcome == WriteOutcome::kEnded) g_outputEnded = true;
         break;
     }
-    g_sealPhase.store(kIdle, std::memory_order_release);
+    NotePhase(kIdle);
 }
 
-// sink.md §5 step 2: packs the block's [0, granules) into the written
-// block with the notes a process end reads (§11). REQUIRES: the output lock.
+// sink.md §5 steps 2 and 3: packs the block's [0, granules) into the
+// written block and clears their commit words, with the notes a process end
+// and a recovery read (§11, §15). REQUIRES: the output lock.
 void PackNoted(SinkRegion& region, uint32_t granules) {
-    g_sealingGranules.store(granules, std::memory_order_relaxed);
-    g_sealPhase.store(kPacking, std::memory_order_release);
+    region.notes.sealingGranules.store(granules, std::memory_order_relaxed);
+    NotePhase(kPacking);
     const Packed packed = PackBlock(region, granules);
-    g_packedSize.store(packed.size, std::memory_order_relaxed);
-    g_packedPieces.store(packed.pieces, std::memory_order_relaxed);
-    g_sealPhase.store(kPacked, std::memory_order_release);
+    region.notes.packedSize.store(packed.size, std::memory_order_relaxed);
+    region.notes.packedPieces.store(packed.pieces, std::memory_order_relaxed);
+    NotePhase(kPacked);
+    SINK_STEP(SinkStep::kSealPacked);
+    ParkIfReplaced();
+    ClearCommits(region, granules);
+    NotePhase(kCleared);
 }
 
 // Writes the written block as the last packing noted it. REQUIRES: the output lock.
 void WritePackedBlock(SinkRegion& region) {
-    WriteWholePieces(region.writtenBlock, g_packedSize.load(std::memory_order_relaxed), region.pieceEnds,
-                     g_packedPieces.load(std::memory_order_relaxed), true);
+    WriteWholePieces(region.writtenBlock, region.notes.packedSize.load(std::memory_order_relaxed), region.pieceEnds,
+                     region.notes.packedPieces.load(std::memory_order_relaxed), true);
 }
 
 void CloseOutput() {
@@ -205,9 +212,20 @@ void CloseOutput() {
 // sink.md §10 step 3: the output closed, the memory freed unless a writer
 // may still copy into it. REQUIRES: the output lock, the sink stopped.
 void FinishStop() {
+    // Every piece is written: a recovery has nothing to add from here.
+    if (g_region) g_region->notes.closed.store(1, std::memory_order_release);
     CloseOutput();
-    if (g_freeAtStop.load(std::memory_order_relaxed) && !g_abandoned.load(std::memory_order_relaxed)) {
-        TraceFree(g_region);
+    // A piece left out may still be copied into the region, and at a process
+    // end a replaced holder may still read it: then it stays.
+    const bool inUse = g_abandoned.load(std::memory_order_relaxed) ||
+                       (!g_freeAtStop.load(std::memory_order_relaxed) &&
+                        g_holderReplaced.load(std::memory_order_relaxed) != 0);
+    if (g_region && !inUse) {
+        if (g_memory.release) {
+            g_memory.release();
+        } else if (g_freeAtStop.load(std::memory_order_relaxed)) {
+            TraceFree(g_region);
+        }
         g_region = nullptr;
     }
     g_closed.store(1, std::memory_order_release);
@@ -265,9 +283,6 @@ void Seal(uint32_t granules, const Piece* crossing, const Piece* large) {
     SinkRegion& region = *g_region;
     SINK_STEP(SinkStep::kSealLocked);
     PackNoted(region, granules);
-    SINK_STEP(SinkStep::kSealPacked);
-    ParkIfReplaced();
-    ClearCommits(region, granules);
     // A piece left out at the stop may still be copied into: the block is
     // not reused, and the crosser's piece is written from its own text.
     const bool placeCrossing = crossing && !g_abandoned.load(std::memory_order_relaxed);
@@ -355,51 +370,43 @@ void ReplaceGoneHolder(SinkClock::time_point deadline) {
     }
 }
 
-// sink.md §11: what an output lock's holder that is gone had begun. Returns
-// whether it was sealing the block that is still full (`reserved` past the
-// end), which then holds nothing more to pack.
+// sink.md §11: finishes what an output lock's holder that is gone had
+// begun, by the rule a recovery follows (§15). Returns whether it was
+// sealing the block that is still full (`reserved` past the end), whose
+// pieces are then in the written block.
 bool RepairGoneHolder(uint64_t reserved) {
-    const uint32_t phase = g_sealPhase.load(std::memory_order_acquire);
-    const bool sealingThisBlock = reserved > kGranules && (phase == kPacking || phase == kPacked);
-    if (!g_region) return sealingThisBlock;
+    if (!g_region) return false;
     SinkRegion& region = *g_region;
-    if (phase == kPacking) {
-        // The open block is intact: commit words are cleared only after packing.
-        PackNoted(region, g_sealingGranules.load(std::memory_order_relaxed));
-        WritePackedBlock(region);
-    } else if (phase == kPacked) {
-        WritePackedBlock(region);
-    } else if (phase == kWriting) {
-        const uint64_t start = g_writeStart.load(std::memory_order_relaxed);
-        const uint64_t now = g_output.size();
-        if (now != start + g_writeSize.load(std::memory_order_relaxed)) {
-            if (now != start && !g_output.cut(start)) g_outputEnded = true;
-            // A large piece's call had not returned: it stays out.
-            if (g_writeIsBlock.load(std::memory_order_relaxed)) WritePackedBlock(region);
-        }
-    }
-    return sealingThisBlock;
+    const uint32_t phase = region.notes.phase.load(std::memory_order_acquire);
+    const uint64_t size = g_output.size();
+    const SealRepair repair = PlanSealRepair(region.notes, size);
+    if (repair.base != size && !g_output.cut(repair.base)) g_outputEnded = true;
+    if (repair.writeBlock) WritePackedBlock(region);
+    return reserved > kGranules && (phase == kPacked || phase == kCleared);
 }
 }  // namespace
 
 namespace lineblocks {
 
-bool Start(BlockOutput output) {
+bool Start(BlockOutput output, SinkMemory memory) {
     g_output = output;
     g_outputEnded = false;
     g_closed.store(0, std::memory_order_relaxed);
     g_stopDuty.store(0, std::memory_order_relaxed);
     g_copyDeadline.store(0, std::memory_order_relaxed);
-    g_sealPhase.store(kIdle, std::memory_order_relaxed);
     g_freeAtStop.store(true, std::memory_order_relaxed);
     g_fullAt.store(0, std::memory_order_relaxed);
     g_holderReplaced.store(0, std::memory_order_relaxed);
     g_holderParked.store(0, std::memory_order_relaxed);
     // A block with a copy in flight is never reused (sink.md §10).
-    if (g_abandoned.load(std::memory_order_relaxed)) return false;
-    SinkRegion* region = static_cast<SinkRegion*>(TraceAlloc(sizeof(SinkRegion)));
+    if (g_abandoned.load(std::memory_order_relaxed)) {
+        if (memory.release) memory.release();
+        return false;
+    }
+    SinkRegion* region = memory.region ? memory.region : static_cast<SinkRegion*>(TraceAlloc(sizeof(SinkRegion)));
     if (!region) return false;
-    std::memset(static_cast<void*>(region), 0, sizeof *region);
+    if (!memory.region) std::memset(static_cast<void*>(region), 0, sizeof *region);  // a mapping starts zeroed
+    g_memory = memory;
     g_region = region;
     g_reserved.store(0, std::memory_order_release);
     return true;
@@ -489,9 +496,13 @@ void ForgetInForkChild() {
     g_sealerWaits.store(0, std::memory_order_relaxed);
     g_lock.forget();
     g_stopDuty.store(0, std::memory_order_relaxed);
-    g_sealPhase.store(kIdle, std::memory_order_relaxed);
     g_abandoned.store(false, std::memory_order_relaxed);
-    TraceFree(g_region);
+    if (g_memory.forgetInForkChild) {
+        g_memory.forgetInForkChild();
+    } else {
+        TraceFree(g_region);
+    }
+    g_memory = SinkMemory{};
     g_region = nullptr;
     CloseOutput();
     g_closed.store(1, std::memory_order_relaxed);

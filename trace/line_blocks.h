@@ -8,8 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr size_t kTraceBlockSize = 65536;    // the trace file's buffer, and its largest write of lines
-constexpr size_t kMaxBufferedPiece = 16384;  // larger pieces are written by themselves (sink.md §6)
+#include "survival/sink_region.h"
 
 // What became of one write to the output.
 enum class WriteOutcome {
@@ -36,12 +35,23 @@ struct StopBudget {
     unsigned writeMilliseconds;
 };
 
+// Where the buffer's memory comes from: a region of a buffer file's mapping
+// (sink.md §15), which `release` gives back at the stop (unmapped, the file
+// removed) and `forgetInForkChild` drops in a fork child, or, with `region`
+// null, the heap.
+struct SinkMemory {
+    SinkRegion* region;
+    void (*release)();
+    void (*forgetInForkChild)();
+};
+
 namespace lineblocks {
 
-// Allocates the buffer and starts taking pieces for `output`. False when it
-// cannot be allocated, or an earlier stop left a copy in flight: pieces are
-// then dropped, and `output` is closed by Stop. REQUIRES: stopped.
-bool Start(BlockOutput output);
+// Starts taking pieces for `output` into `memory` (zeroed when mapped). False
+// when it cannot be allocated, or an earlier stop left a copy in flight
+// (`memory` is then released): pieces are dropped, and `output` is closed
+// by Stop. REQUIRES: stopped.
+bool Start(BlockOutput output, SinkMemory memory = SinkMemory{});
 
 // Takes `length` bytes of `text`, one whole piece, stored as the platform's
 // text files hold it. Dropped when the buffer is stopped. Any thread.

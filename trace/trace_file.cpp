@@ -6,6 +6,7 @@
 #include "eventlog/trace_failure.h"
 #include "platform/qd_platform.h"
 #include "settings/trace_settings.h"
+#include "survival/buffer_recovery.h"
 #include "trace/dconfig.h"
 #include "trace/trace_sink.h"
 
@@ -33,6 +34,10 @@ void FailTraceFile(const char* processName, const char* format) {
 
 void OpenTraceFile(const char* processName) {
     if (!TraceEnabled()) return;  // level none: no file, the bare directory stays
+
+    // What processes that died left in their buffer files goes to their
+    // trace files first (docs/sink.md §15).
+    RecoverTraceDirectory(DConfig.traceFile, nullptr, nullptr);
 
     QDLocalTime t = {};
     QDTimeGetLocal(&t);

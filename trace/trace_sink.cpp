@@ -2,6 +2,7 @@
 
 #include "trace/dconfig.h"
 #include "trace/line_blocks.h"
+#include "trace/trace_buffer_file.h"
 
 namespace {
 // How long an unload waits (docs/sink.md §10): a line whose copy has not
@@ -36,7 +37,7 @@ constexpr BlockOutput kTraceFileOutput = {&WriteTraceFile, &TraceFileSize, &CutT
 
 bool TraceSinkOpen(QDFileHandle file) {
     g_traceFile = file;
-    return lineblocks::Start(kTraceFileOutput);
+    return lineblocks::Start(kTraceFileOutput, OpenBufferFile(DConfig.traceFile, file, DConfig.pid));
 }
 
 void TraceSinkWrite(const char* text, size_t length) {

@@ -35,3 +35,15 @@ QDStatus QDDirCreate(const char16_t* path, uint32_t mode) {
     if (!ToNarrowPath(path, narrow)) return QD_E_FAIL;
     return qdsyscall::Mkdir(narrow.c_str(), static_cast<mode_t>(mode)) == 0 ? QD_OK : StatusFromErrno(errno);
 }
+
+QDStatus QDDirListA(const char* path, bool (*visit)(const char* name, void* context), void* context) {
+    DIR* dir = opendir(path);
+    if (!dir) return StatusFromErrno(errno);
+    while (const dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        if (!visit(name, context)) break;
+    }
+    closedir(dir);
+    return QD_OK;
+}

@@ -44,6 +44,14 @@ QDStatus QDTraceFileOpen(const char* path, int append, QDFileHandle* handle) {
     return QD_OK;
 }
 
+QDStatus QDTraceFileOpenExisting(const char* path, QDFileHandle* handle) {
+    *handle = QD_NO_FILE;
+    const int fd = OpenRegularFile(path, O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0, true);
+    if (fd < 0) return StatusFromErrno(errno);
+    *handle = fd;
+    return QD_OK;
+}
+
 QDStatus QDTraceFileWrite(QDFileHandle handle, const void* bytes, uint32_t count) {
     return WriteAll(handle, bytes, count);
 }
@@ -88,4 +96,36 @@ QDStatus QDFileUnlock(QDFileHandle handle) { return LockOperation(handle, LOCK_U
 
 void QDFileClose(QDFileHandle handle) {
     if (handle != QD_NO_FILE) close(Descriptor(handle));
+}
+
+QDStatus QDFileReadAt(QDFileHandle handle, uint64_t offset, void* bytes, uint32_t count, uint32_t* read) {
+    *read = 0;
+    char* next = static_cast<char*>(bytes);
+    while (*read < count) {
+        const ssize_t got = pread(Descriptor(handle), next + *read, count - *read, static_cast<off_t>(offset + *read));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return StatusFromErrno(errno);
+        if (got == 0) break;
+        *read += static_cast<uint32_t>(got);
+    }
+    return QD_OK;
+}
+
+QDStatus QDFileWriteAt(QDFileHandle handle, uint64_t offset, const void* bytes, uint32_t count) {
+    const char* next = static_cast<const char*>(bytes);
+    for (uint32_t done = 0; done < count;) {
+        const ssize_t put = pwrite(Descriptor(handle), next + done, count - done, static_cast<off_t>(offset + done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return put < 0 ? StatusFromErrno(errno) : QD_E_FAIL;
+        done += static_cast<uint32_t>(put);
+    }
+    return QD_OK;
+}
+
+QDStatus QDFileGetIdentity(QDFileHandle handle, QDFileIdentity* identity) {
+    struct stat info;
+    if (handle == QD_NO_FILE || fstat(Descriptor(handle), &info) != 0) return QD_E_FAIL;
+    identity->volume = static_cast<uint64_t>(info.st_dev);
+    identity->index = static_cast<uint64_t>(info.st_ino);
+    return QD_OK;
 }

@@ -1,5 +1,6 @@
 #include "quiet_write.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 
@@ -23,16 +24,36 @@ void TakeRaisedSignal(int signal, const sigset_t& pendingBefore) {
     }
 }
 
+// SIGPIPE and SIGXFSZ blocked in this thread while it lives; the one the
+// call raised is taken before the mask is restored.
+class QuietSignals {
+public:
+    QuietSignals() {
+        sigset_t quiet;
+        sigemptyset(&quiet);
+        sigaddset(&quiet, SIGPIPE);
+        sigaddset(&quiet, SIGXFSZ);
+        pthread_sigmask(SIG_BLOCK, &quiet, &previousMask_);
+        sigpending(&pendingBefore_);
+    }
+    // `error`: the errno the call failed with, or 0.
+    int done(int error) {
+        if (error == EPIPE) TakeRaisedSignal(SIGPIPE, pendingBefore_);
+        if (error == EFBIG) TakeRaisedSignal(SIGXFSZ, pendingBefore_);
+        pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+        if (error != 0) errno = error;
+        return error;
+    }
+
+private:
+    sigset_t previousMask_;
+    sigset_t pendingBefore_;
+};
+
 }  // namespace
 
 int WriteAllQuietly(int fd, const void* bytes, size_t count) {
-    sigset_t quiet, previousMask, pendingBefore;
-    sigemptyset(&quiet);
-    sigaddset(&quiet, SIGPIPE);
-    sigaddset(&quiet, SIGXFSZ);
-    pthread_sigmask(SIG_BLOCK, &quiet, &previousMask);
-    sigpending(&pendingBefore);
-
+    QuietSignals quiet;
     const char* next = static_cast<const char*>(bytes);
     int error = 0;
     while (count > 0) {
@@ -45,10 +66,13 @@ int WriteAllQuietly(int fd, const void* bytes, size_t count) {
         next += written;
         count -= static_cast<size_t>(written);
     }
-    if (error == EPIPE) TakeRaisedSignal(SIGPIPE, pendingBefore);
-    if (error == EFBIG) TakeRaisedSignal(SIGXFSZ, pendingBefore);
+    return quiet.done(error);
+}
 
-    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
-    if (error != 0) errno = error;
-    return error;
+int AllocateQuietly(int fd, off_t size) {
+    QuietSignals quiet;
+    int error;
+    while ((error = posix_fallocate(fd, 0, size)) == EINTR) {
+    }
+    return quiet.done(error);
 }

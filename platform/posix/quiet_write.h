@@ -4,6 +4,8 @@
 #ifndef QD_POSIX_QUIET_WRITE_H
 #define QD_POSIX_QUIET_WRITE_H
 
+#include <sys/types.h>
+
 #include <cstddef>
 
 // Writes all `count` bytes to `fd`, going on after short writes and EINTR.
@@ -14,5 +16,9 @@
 // EIO for a write that wrote nothing without an error), which errno then
 // holds too. Thread-safe.
 int WriteAllQuietly(int fd, const void* bytes, size_t count);
+
+// Gives `fd` its first `size` bytes' blocks (posix_fallocate) with the same
+// signals blocked. Returns 0 or the errno.
+int AllocateQuietly(int fd, off_t size);
 
 #endif  // QD_POSIX_QUIET_WRITE_H

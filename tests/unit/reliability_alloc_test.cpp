@@ -86,7 +86,7 @@ TEST_P(ReliabilityAlloc, FirstLoadEndsOffOrSetUpWithAWholeFile) {
             ResetToNotLoaded();  // closes a file the load left open
             ExpectTraceFilesOfTheLoad(dir, setUp);
         });
-    EXPECT_GE(runs, 3) << "the key record and the file buffer are both heap blocks";
+    EXPECT_GE(runs, 2) << "the key record is a heap block (the file buffer is its buffer file's mapping)";
     ResetToNotLoaded();
 }
 
