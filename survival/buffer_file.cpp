@@ -1,8 +1,22 @@
 #include "survival/buffer_file.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "platform/qd_platform.h"
+
+void WriteBufferFileHeader(BufferFileHeader& header, uint64_t traceVolume, uint64_t traceIndex, uint32_t pid) {
+    header.version = kBufferFileVersion;
+    header.headerSize = kBufferFileHeaderSize;
+    header.blockSize = kTraceBlockSize;
+    header.granuleSize = kGranuleSize;
+    header.regionSize = sizeof(SinkRegion);
+    header.traceVolume = traceVolume;
+    header.traceIndex = traceIndex;
+    header.pid = pid;
+    std::atomic_thread_fence(std::memory_order_release);
+    std::memcpy(header.magic, kBufferFileMagic, sizeof header.magic);
+}
 
 bool IsBufferFileName(const char* name) {
     const size_t length = std::strlen(name);

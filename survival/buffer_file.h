@@ -50,6 +50,10 @@ inline SinkRegion* RegionOfBufferFile(void* view) {
 // The longest path of a buffer file or its trace file handled, with its terminator.
 constexpr size_t kBufferPathCapacity = 1024;
 
+// Fills the header of a new buffer file for the trace file `trace`; its
+// mark goes in last, so that a file whose maker died before is never used.
+void WriteBufferFileHeader(BufferFileHeader& header, uint64_t traceVolume, uint64_t traceIndex, uint32_t pid);
+
 // True for "<name>.buffer" with a non-empty name.
 bool IsBufferFileName(const char* name);
 

@@ -8,7 +8,8 @@
 //          that keeps only a count, whose first write takes 100 ms; the wall
 //          time of all of them.
 //   zururedu_sink_bench cpu|dumps [--repetitions=N] [--threads=A,B,...]
-//       cpu:   [--scratch=DIR] [--lines=N] [--slow-lines=N] [--pin=CPU,CPU]
+//       cpu:   [--scratch=DIR] [--lines=N] [--slow-lines=N] [--pin=CPU,CPU] [--memory=heap|file]
+//              (file: the region in a buffer file's mapping beside the output, as the library runs it)
 //       dumps: [--dumps=N] [--sizes=A,B,...] [--slow-ms=N] [--stack-kib=N] [--limit-s=N]
 // Linux only; linked with the library's internals (zururedu_core).
 #include <fcntl.h>
@@ -31,6 +32,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/qd_platform.h"
+#include "survival/buffer_file.h"
 #include "trace/line_blocks.h"
 
 namespace {
@@ -110,6 +113,19 @@ WriteOutcome SinkWrite(const char* bytes, size_t count) {
 bool SinkCut(uint64_t size) { return OutputCut(size); }
 bool StopSink() { return lineblocks::Stop(StopBudget{kStopCopyMs, kStopWriteMs}, false); }
 constexpr size_t kLargestBufferedPiece = kMaxBufferedPiece;
+
+// --memory=file: the region in a buffer file beside the output file.
+bool g_fileMemory = false;
+QDHeldFile g_held = {QD_NO_FILE, 0, nullptr, 0};
+std::string g_heldPath;
+void ReleaseHeld() { QDHeldFileClose(&g_held, g_heldPath.c_str()); }
+void ForgetHeld() { QDHeldFileForgetInForkChild(&g_held); }
+
+SinkMemory RunMemory(const std::string& file) {
+    g_heldPath = file + kBufferFileSuffix;
+    if (!g_fileMemory || QDHeldFileCreate(g_heldPath.c_str(), kBufferFileSize, &g_held) != QD_OK) return SinkMemory{};
+    return SinkMemory{RegionOfBufferFile(g_held.view), &ReleaseHeld, &ForgetHeld};
+}
 #endif
 
 // Opens the output of a run (the file truncated) and starts the sink on it.
@@ -124,7 +140,11 @@ bool StartSink(OutputKind kind, const std::string& file) {
             return false;
         }
     }
+#ifdef ZURUREDU_SINK_BENCH_CHUNK_API
     return lineblocks::Start(BlockOutput{SinkWrite, OutputSize, SinkCut, OutputClose});
+#else
+    return lineblocks::Start(BlockOutput{SinkWrite, OutputSize, SinkCut, OutputClose}, RunMemory(file));
+#endif
 }
 
 // --------------------------------------------------------------- the threads
@@ -334,6 +354,7 @@ struct Options {
     std::vector<size_t> sizes = {2048, 16640};
     unsigned slowMs = 100;
     size_t stackKib = 64;
+    std::string memory = "heap";  // cpu: heap or file
 };
 
 std::vector<size_t> ParseList(const char* text) {
@@ -378,6 +399,8 @@ bool Parse(int argc, char** argv, Options& options) {
             options.limitSeconds = std::strtod(value, nullptr);
         } else if (name == "stack-kib") {
             options.stackKib = std::strtoull(value, nullptr, 10);
+        } else if (name == "memory") {
+            options.memory = value;
         } else {
             return false;
         }
@@ -386,7 +409,10 @@ bool Parse(int argc, char** argv, Options& options) {
         options.threads = options.mode == "dumps" ? std::vector<size_t>{16, 1000, 5000, 20000}
                                                   : std::vector<size_t>{1, 2, 16, 64, 256};
     }
-    return options.mode == "cpu" || options.mode == "dumps";
+#ifndef ZURUREDU_SINK_BENCH_CHUNK_API
+    g_fileMemory = options.memory == "file";
+#endif
+    return (options.mode == "cpu" || options.mode == "dumps") && (options.memory == "heap" || options.memory == "file");
 }
 
 // ---------------------------------------------------------------- cpu mode
@@ -556,7 +582,7 @@ int main(int argc, char** argv) {
     if (!Parse(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: %s cpu|dumps [--repetitions=N] [--threads=A,B,...]\n"
-                     "  cpu:   [--scratch=DIR] [--lines=N] [--slow-lines=N] [--pin=CPU,CPU]\n"
+                     "  cpu:   [--scratch=DIR] [--lines=N] [--slow-lines=N] [--pin=CPU,CPU] [--memory=heap|file]\n"
                      "  dumps: [--dumps=N] [--sizes=A,B,...] [--slow-ms=N] [--stack-kib=N] [--limit-s=N]\n",
                      argv[0]);
         return 2;
