@@ -92,7 +92,7 @@ ViewStatus ReadBufferedView(const char* tracePath, BufferedView* view) {
     *view = BufferedView{SizeOf(tracePath), nullptr, 0};
     char bufferPath[kBufferPathCapacity];
     if (!BufferPathOf(tracePath, bufferPath)) return ViewStatus::kNoBuffer;
-    const bool live = Live(bufferPath);  // before this reader's own handle, which a taker would meet
+    const bool live = Live(bufferPath);
     QDFileHandle buffer = QD_NO_FILE;
     if (QDHeldFileOpenToRead(bufferPath, &buffer) != QD_OK) return ViewStatus::kNoBuffer;
     ViewStatus result = ViewStatus::kUnreadable;

@@ -1,6 +1,6 @@
 // Files on Windows: the trace file and the event log's byte files. No handle opened here is inherited by child processes
 // (null security attributes).
-#include "win32_support.h"
+#include "disk_file.h"
 
 namespace {
 HANDLE HandleOf(QDFileHandle file) { return reinterpret_cast<HANDLE>(file); }
@@ -44,36 +44,16 @@ QDStatus WriteAll(HANDLE file, const BYTE* next, uint32_t count) {
     return QD_OK;
 }
 
-// Flags of the files opened here: a reparse point (symbolic link) at the last
-// component of the name is opened itself, not followed, and then refused.
-constexpr DWORD kOpenFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
-
-// True for a disk file that is neither a directory nor a reparse point and,
-// with `singleLink`, has no second hard link; a device or a pipe is not a
-// disk file (GetFileType). REQUIRES: `file` has FILE_READ_ATTRIBUTES access.
-bool IsPlainDiskFile(HANDLE file, bool singleLink) {
-    BY_HANDLE_FILE_INFORMATION info;
-    return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
-           !(info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
-           (!singleLink || info.nNumberOfLinks == 1);
-}
-
-// Closes a file that may not be used; fails with ERROR_ACCESS_DENIED.
-HANDLE Refuse(HANDLE file) {
-    CloseHandle(file);
-    SetLastError(ERROR_ACCESS_DENIED);
-    return INVALID_HANDLE_VALUE;
-}
-
 // Opens `path` for writing and keeps it only if it is a plain disk file with
 // a single link (a directory is refused by CreateFileA itself already);
 // emptied unless `append`, and only after those checks. Appending handles
-// have append-only access, so every write lands at the end.
-HANDLE OpenTraceHandle(const char* path, bool append) {
+// have append-only access, so every write lands at the end. `disposition`:
+// OPEN_ALWAYS creates a missing file, OPEN_EXISTING does not.
+HANDLE OpenTraceHandle(const char* path, bool append, DWORD disposition = OPEN_ALWAYS) {
     // FILE_READ_ATTRIBUTES: GetFileInformationByHandle needs it.
     DWORD access = FILE_READ_ATTRIBUTES | (append ? FILE_APPEND_DATA | SYNCHRONIZE : GENERIC_WRITE);
     HANDLE file = CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_ALWAYS, kOpenFlags, nullptr);
+                              nullptr, disposition, kQDOpenFlags, nullptr);
     if (file == INVALID_HANDLE_VALUE) return file;
     if (IsPlainDiskFile(file, true) && (append || SetEndOfFile(file))) return file;
     return Refuse(file);
@@ -83,6 +63,13 @@ HANDLE OpenTraceHandle(const char* path, bool append) {
 QDStatus QDTraceFileOpen(const char* path, int append, QDFileHandle* handle) {
     if (!path || !handle) return QDStatusFromWin32(ERROR_INVALID_PARAMETER);
     HANDLE file = OpenTraceHandle(path, append != 0);
+    *handle = file == INVALID_HANDLE_VALUE ? QD_NO_FILE : reinterpret_cast<QDFileHandle>(file);
+    return file == INVALID_HANDLE_VALUE ? QDStatusFromLastError() : QD_OK;
+}
+
+QDStatus QDTraceFileOpenExisting(const char* path, QDFileHandle* handle) {
+    if (!path || !handle) return QDStatusFromWin32(ERROR_INVALID_PARAMETER);
+    HANDLE file = OpenTraceHandle(path, true, OPEN_EXISTING);
     *handle = file == INVALID_HANDLE_VALUE ? QD_NO_FILE : reinterpret_cast<QDFileHandle>(file);
     return file == INVALID_HANDLE_VALUE ? QDStatusFromLastError() : QD_OK;
 }
@@ -117,7 +104,7 @@ QDStatus QDFileOpenAppendW(const char16_t* path, QDFileHandle* handle) {
     HANDLE file = CreateFileW(AsWide(path),
                               FILE_READ_DATA | FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_ALWAYS, kOpenFlags, nullptr);
+                              OPEN_ALWAYS, kQDOpenFlags, nullptr);
     if (file != INVALID_HANDLE_VALUE && !IsPlainDiskFile(file, false)) file = Refuse(file);
     if (file == INVALID_HANDLE_VALUE) return QDStatusFromLastError();
     *handle = reinterpret_cast<QDFileHandle>(file);
@@ -156,4 +143,58 @@ QDStatus QDFileUnlock(QDFileHandle handle) {
 
 void QDFileClose(QDFileHandle handle) {
     if (handle != QD_NO_FILE) CloseHandle(HandleOf(handle));
+}
+
+namespace {
+// An OVERLAPPED that only carries a file offset: the handles are synchronous,
+// so ReadFile and WriteFile still complete before they return.
+OVERLAPPED AtOffset(uint64_t offset) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return at;
+}
+}  // namespace
+
+QDStatus QDFileReadAt(QDFileHandle handle, uint64_t offset, void* bytes, uint32_t count, uint32_t* read) {
+    if (!read) return QDStatusFromWin32(ERROR_INVALID_PARAMETER);
+    *read = 0;
+    if (handle == QD_NO_FILE || (!bytes && count != 0)) return QDStatusFromWin32(ERROR_INVALID_PARAMETER);
+    BYTE* next = static_cast<BYTE*>(bytes);
+    while (*read < count) {
+        OVERLAPPED at = AtOffset(offset + *read);
+        DWORD got = 0;
+        if (!ReadFile(HandleOf(handle), next + *read, count - *read, &got, &at)) {
+            // A read that starts at or beyond the end fails with this error.
+            if (GetLastError() == ERROR_HANDLE_EOF) break;
+            return QDStatusFromLastError();
+        }
+        if (got == 0) break;
+        *read += got;
+    }
+    return QD_OK;
+}
+
+QDStatus QDFileWriteAt(QDFileHandle handle, uint64_t offset, const void* bytes, uint32_t count) {
+    if (handle == QD_NO_FILE || (!bytes && count != 0)) return QDStatusFromWin32(ERROR_INVALID_PARAMETER);
+    const BYTE* next = static_cast<const BYTE*>(bytes);
+    for (uint32_t done = 0; done < count;) {
+        OVERLAPPED at = AtOffset(offset + done);
+        DWORD put = 0;
+        if (!WriteFile(HandleOf(handle), next + done, count - done, &put, &at)) return QDStatusFromLastError();
+        if (put == 0) return QD_E_FAIL;
+        done += put;
+    }
+    return QD_OK;
+}
+
+// REQUIRES: the handle has FILE_READ_ATTRIBUTES access, which every handle
+// opened here has.
+QDStatus QDFileGetIdentity(QDFileHandle handle, QDFileIdentity* identity) {
+    if (handle == QD_NO_FILE || !identity) return QDStatusFromWin32(ERROR_INVALID_PARAMETER);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(HandleOf(handle), &info)) return QDStatusFromLastError();
+    identity->volume = info.dwVolumeSerialNumber;
+    identity->index = static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    return QD_OK;
 }
