@@ -177,8 +177,12 @@ constexpr QDFileHandle QD_NO_FILE = -1;
 // missing) or emptied. Only a regular file with a single link is used: a
 // symbolic link, a FIFO, a device or a directory at `path`, or a file with a
 // second hard link, is refused at once, and a refused file is never emptied.
-// Not inherited by child processes. Close it with QDFileClose.
+// Not inherited by child processes. Close it with QDFileClose. While it is
+// open, QDTraceFileInUse of its path is true.
 QDStatus QDTraceFileOpen(const char* path, int append, QDFileHandle* handle);
+// Whether a process has the trace file at `path` open with QDTraceFileOpen
+// now. Changes nothing.
+bool QDTraceFileInUse(const char* path);
 // Writes all `count` bytes to the trace file (at its end when appending).
 // Never raises a signal: a reader that is gone is QD_E_BROKEN_PIPE, a file
 // size limit QD_E_FILE_TOO_LARGE.

@@ -82,7 +82,7 @@ BufferState BufferStateOf(const char* tracePath) {
     char bufferPath[kBufferPathCapacity];
     QDFileHandle buffer = QD_NO_FILE;
     if (!BufferPathOf(tracePath, bufferPath) || QDHeldFileOpenToRead(bufferPath, &buffer) != QD_OK) {
-        return BufferState::kNone;
+        return QDTraceFileInUse(tracePath) ? BufferState::kLiveWithout : BufferState::kNone;
     }
     QDFileClose(buffer);
     return Live(bufferPath) ? BufferState::kLive : BufferState::kEnded;

@@ -26,7 +26,12 @@ void FreeBufferedView(BufferedView* view);
 
 // Whether the trace file `tracePath` has a buffer file, and whether its
 // process holds it. Changes nothing.
-enum class BufferState { kNone, kLive, kEnded };
+enum class BufferState {
+    kNone,           // no buffer file, and no process has the trace file open
+    kLive,           // its process runs and holds its buffer file
+    kLiveWithout,    // its process runs without a buffer file: its buffered lines die with it
+    kEnded,          // its process ended without closing it: a recovery is due
+};
 BufferState BufferStateOf(const char* tracePath);
 
 #endif  // ZURUREDU_BUFFER_VIEW_H

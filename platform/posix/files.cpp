@@ -40,8 +40,22 @@ QDStatus QDTraceFileOpen(const char* path, int append, QDFileHandle* handle) {
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC);
     const int fd = OpenRegularFile(path, flags, 0644, true);
     if (fd < 0) return StatusFromErrno(errno);
+    // A shared hold while it is open, for QDTraceFileInUse; it cannot fail
+    // against another writer, which would hold it shared as well.
+    flock(fd, LOCK_SH | LOCK_NB);
     *handle = fd;
     return QD_OK;
+}
+
+bool QDTraceFileInUse(const char* path) {
+    const int fd = OpenRegularFile(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0, false);
+    if (fd < 0) return false;
+    int held;
+    while ((held = flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    const bool inUse = held != 0 && errno == EWOULDBLOCK;
+    close(fd);  // lets go of a hold it got
+    return inUse;
 }
 
 QDStatus QDTraceFileOpenExisting(const char* path, QDFileHandle* handle) {

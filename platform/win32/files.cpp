@@ -67,6 +67,16 @@ QDStatus QDTraceFileOpen(const char* path, int append, QDFileHandle* handle) {
     return file == INVALID_HANDLE_VALUE ? QDStatusFromLastError() : QD_OK;
 }
 
+// A writer's handle is the hold: an open that does not share writing meets it.
+bool QDTraceFileInUse(const char* path) {
+    if (!path) return false;
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              kQDOpenFlags, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+    CloseHandle(file);
+    return false;
+}
+
 QDStatus QDTraceFileOpenExisting(const char* path, QDFileHandle* handle) {
     if (!path || !handle) return QDStatusFromWin32(ERROR_INVALID_PARAMETER);
     HANDLE file = OpenTraceHandle(path, true, OPEN_EXISTING);

@@ -188,6 +188,23 @@ TEST(HeldFile, TraceFileOpenExistingAppends) {
 
 // Each write starts from the same 16 bytes; the file is then read as a whole
 // after the handle is closed.
+// The hold of an open trace file is what tells a running process's file from
+// a finished one: seen while any opener has it, gone with the last close.
+TEST(HeldFile, TraceFileIsInUseExactlyWhileOpen) {
+    ScratchDir scratch;
+    const std::string path = scratch.file("trace.TRC");
+    EXPECT_FALSE(QDTraceFileInUse(path.c_str())) << "a missing file";
+    QDFileHandle first = QD_NO_FILE, second = QD_NO_FILE;
+    ASSERT_EQ(QDTraceFileOpen(path.c_str(), 1, &first), QD_OK);
+    EXPECT_TRUE(QDTraceFileInUse(path.c_str()));
+    ASSERT_EQ(QDTraceFileOpen(path.c_str(), 1, &second), QD_OK) << "a second writer is not refused";
+    QDFileClose(first);
+    EXPECT_TRUE(QDTraceFileInUse(path.c_str())) << "the second writer still has it";
+    QDFileClose(second);
+    EXPECT_FALSE(QDTraceFileInUse(path.c_str()));
+    EXPECT_FALSE(QDTraceFileInUse(path.c_str())) << "the look itself left no hold";
+}
+
 TEST(FileAt, WritesLandAtTheirOffset) {
     const std::string original = "0123456789abcdef";
     const struct {
