@@ -11,7 +11,6 @@ char g_bufferPath[kBufferPathCapacity];
 void ReleaseBufferFile() { QDHeldFileClose(&g_buffer, g_bufferPath); }
 
 void ForgetBufferFile() { QDHeldFileForgetInForkChild(&g_buffer); }
-
 }  // namespace
 
 SinkMemory OpenBufferFile(const char* tracePath, QDFileHandle traceFile, uint32_t pid) {
