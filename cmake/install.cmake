@@ -30,13 +30,26 @@ file(RELATIVE_PATH ZURUREDU_PC_TO_PREFIX /prefix/${ZURUREDU_PC_DIR} /prefix)
 configure_file(cmake/zururedu.pc.in ${CMAKE_BINARY_DIR}/zururedu.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/zururedu.pc DESTINATION ${ZURUREDU_PC_DIR})
 
+# The lnav formats of trace files and vesk.log, and the start-up SQL that hides
+# vesk.log's header ("lnav -i" installs them for a user). The Debian package
+# moves them to where lnav reads system formats (packaging/debian/staging.cmake).
+set(ZURUREDU_LNAV_FILES packaging/lnav/zururedu_trace.json packaging/lnav/zururedu_vesk.json
+  packaging/lnav/zururedu_vesk_header.sql)
+if(WIN32)
+  set(ZURUREDU_LNAV_DIR lnav)
+else()
+  set(ZURUREDU_LNAV_DIR ${CMAKE_INSTALL_DATADIR}/zururedu/lnav)
+endif()
+install(FILES ${ZURUREDU_LNAV_FILES} DESTINATION ${ZURUREDU_LNAV_DIR})
+
 if(WIN32)
   # The archive's README: the 32-bit registry view and the reg add lines.
   configure_file(packaging/windows/README.txt.in ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)
   if(ZURUREDU_TESTS)
     add_test(NAME package COMMAND ${CMAKE_COMMAND}
-      -DBUILD_DIR=${CMAKE_BINARY_DIR} -DWORK=${CMAKE_BINARY_DIR}/package-test -DVERSION=${PROJECT_VERSION}
+      -DBUILD_DIR=${CMAKE_BINARY_DIR} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+      -DWORK=${CMAKE_BINARY_DIR}/package-test -DVERSION=${PROJECT_VERSION}
       -DCPACK=${CMAKE_CPACK_COMMAND} -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}
       -P ${CMAKE_SOURCE_DIR}/tests/package/zip_test.cmake)
     set_tests_properties(package PROPERTIES TIMEOUT 300)

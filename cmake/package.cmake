@@ -23,6 +23,8 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION libs)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # lnav reads trace directories as one timeline with the formats shipped.
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS lnav)
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
   # Our own maintainer scripts replace the ones cpack writes, which would run
@@ -30,11 +32,15 @@ else()
   set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${CMAKE_SOURCE_DIR}/packaging/debian/postinst
     ${CMAKE_SOURCE_DIR}/packaging/debian/postrm
-    ${CMAKE_SOURCE_DIR}/packaging/debian/triggers)
+    ${CMAKE_SOURCE_DIR}/packaging/debian/triggers
+    ${CMAKE_SOURCE_DIR}/packaging/debian/conffiles)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   # Adds what only the package holds: the registry store's directory and the
-  # Debian changelog.
+  # Debian changelog; and moves the lnav formats into lnav's system formats
+  # (conffiles lists them there).
   set(CPACK_ZURUREDU_STORE_DIR ${ZURUREDU_MACHINE_STORE_DIR})
+  set(CPACK_ZURUREDU_LNAV_DIR ${ZURUREDU_LNAV_DIR})
+  set(CPACK_ZURUREDU_LNAV_SYSTEM_DIR /etc/lnav/formats/zururedu)
   set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/packaging/debian/staging.cmake)
 endif()
 include(CPack)

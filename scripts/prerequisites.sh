@@ -36,8 +36,9 @@ ZURUREDU_NATIVE_PACKAGES="cmake make g++ googletest"
 # wine64 beside wine32: the Windows suite runs in a 64-bit prefix as well (WoW64).
 ZURUREDU_WINDOWS_PACKAGES="g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 wine64"
 # The Debian package and its checks: dpkg-shlibdeps and file for cpack,
-# lintian, man and groff for the manual page, pkg-config for the install tests.
-ZURUREDU_PACKAGE_PACKAGES="dpkg-dev file lintian man-db groff-base pkgconf"
+# lintian, man and groff for the manual page, pkg-config for the install tests,
+# lnav for the lnav formats (the ctest test lnav and the package test).
+ZURUREDU_PACKAGE_PACKAGES="dpkg-dev file lintian man-db groff-base pkgconf lnav"
 
 # zururedu_platforms: reads ZURUREDU_PLATFORMS, "linux" for the Linux tree
 # only or "linux,windows" for both (the default), into ZURUREDU_WINDOWS=yes|no.

@@ -3,7 +3,9 @@
 # data holds the dependencies, the ldconfig trigger and the shlibs entry;
 # dpkg installs it into a scratch root, where the installed tool, manual page
 # and completion work and a host builds against the installed files
-# (tests/install/check_installed.cmake); purge leaves nothing behind.
+# (tests/install/check_installed.cmake), and lnav reads trace files and
+# vesk.log with the formats installed in /etc/lnav; purge leaves nothing
+# behind.
 #
 # The machine's own system paths stay untouched: dpkg works on the scratch
 # root with its own admin directory (--root), the maintainer scripts run
@@ -49,6 +51,22 @@ expect Depends "libc6 (>= V), libgcc-s1 (>= V), libstdc++6 (>= V)" \
     "$(dpkg-deb -f "$deb" Depends | sed -E 's/\(>= [^)]+\)/(>= V)/g')"
 expect "store directory entry" "drwxr-xr-x root/root ./var/lib/kolvane/vesk/registry/" \
     "$(dpkg-deb -c "$deb" | awk '$6 == "./var/lib/kolvane/vesk/registry/" { print $1, $2, $6 }')"
+expect Suggests lnav "$(dpkg-deb -f "$deb" Suggests)"
+# The lnav formats, in lnav's system formats directory as conffiles, and
+# nowhere else.
+lnav_dir=/etc/lnav/formats/zururedu
+lnav_files="zururedu_trace.json zururedu_vesk.json zururedu_vesk_header.sql"
+expect conffiles "$(for f in $lnav_files; do echo "$lnav_dir/$f"; done)" "$(cat "$work/control/conffiles")"
+expect "lnav entries" "drwxr-xr-x root/root ./etc/
+drwxr-xr-x root/root ./etc/lnav/
+drwxr-xr-x root/root ./etc/lnav/formats/
+drwxr-xr-x root/root ./etc/lnav/formats/zururedu/
+$(for f in $lnav_files; do echo "-rw-r--r-- root/root .$lnav_dir/$f"; done)" \
+    "$(dpkg-deb -c "$deb" | awk '$6 ~ /^\.\/etc\// || $6 ~ /lnav/ { print $1, $2, $6 }')"
+for f in $lnav_files; do
+    dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ".$lnav_dir/$f" >"$work/$f"
+    cmp -s "$work/$f" "$source_dir/packaging/lnav/$f" || fail "$lnav_dir/$f differs from packaging/lnav/$f"
+done
 
 echo "-- dpkg --root $root"
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
@@ -73,6 +91,28 @@ expect "groff -ww warnings" "" "$(cat "$work/groff.err")"
 LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" >"$work/man.txt" 2>"$work/man.err" || fail "man -l failed: $(cat "$work/man.err")"
 expect "man -l errors" "" "$(cat "$work/man.err")"
 expect "man -l first line" "ZURUREDU(1)" "$(head -1 "$work/man.txt" | awk '{ print $1 }')"
+
+if command -v lnav >/dev/null 2>&1; then
+    echo "-- lnav with the formats of $root/etc/lnav"
+    # A trace file and a vesk.log: one message each, the header of vesk.log
+    # hidden. lnav's own configuration goes into the scratch directory.
+    mkdir -p "$work/lnav-home" "$work/traces"
+    printf '%s\n' '2026/26/12 05:35:30.900 [1234567,0000042]NETWORK-TRANSP - sent 5 bytes' \
+        >"$work/traces/20261226_053530.900_host_1234567_COMM.TRC"
+    printf '\xef\xbb\xbf%s\r\n' 'Date & Time                 Component       Process  Process Name    Computer Name   Type  Message' \
+        >"$work/traces/vesk.log"
+    printf '%s\r\n' '--------------------------- --------------- -------- --------------- --------------- ----- -------------------------------------------------------------------------' \
+        '2026-12-26 05:35:31.000     Scheduler       7        vesk_service    host-1          W     queue almost full' \
+        >>"$work/traces/vesk.log"
+    HOME=$work/lnav-home XDG_CONFIG_HOME=$work/lnav-home/.config lnav -I "$root/etc/lnav" -n \
+        -c ";SELECT printf('%s|%s|%s|%s', log_time, log_format, log_level, log_body) FROM all_logs" \
+        -c ':write-raw-to -' "$work/traces/*.TRC" "$work/traces/vesk.log" >"$work/lnav.out" 2>"$work/lnav.err" || true
+    expect "lnav errors" "" "$(cat "$work/lnav.err")"
+    expect "lnav messages" "2026-12-26 05:35:30.900|zururedu_trace|info|sent 5 bytes
+2026-12-26 05:35:31.000|zururedu_vesk|warning|queue almost full" "$(cat "$work/lnav.out")"
+else
+    echo "-- lnav is not installed: the installed formats are not tried (bash scripts/test.sh installs it)"
+fi
 
 echo "-- dpkg --purge"
 # The tool writes the store in the root's own store directory; purge removes it.
