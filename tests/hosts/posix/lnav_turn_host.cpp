@@ -13,33 +13,17 @@
 #include <string>
 #include <thread>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
 #include <sys/syscall.h>
 #include <unistd.h>
-#endif
 
 #include "host_watchdog.h"
 #include "zururedu.h"
 
 namespace {
 
-unsigned long OsProcessId() {
-#ifdef _WIN32
-    return GetCurrentProcessId();
-#else
-    return static_cast<unsigned long>(getpid());
-#endif
-}
+unsigned long OsProcessId() { return static_cast<unsigned long>(getpid()); }
 
-unsigned long OsThreadId() {
-#ifdef _WIN32
-    return GetCurrentThreadId();
-#else
-    return static_cast<unsigned long>(syscall(SYS_gettid));
-#endif
-}
+unsigned long OsThreadId() { return static_cast<unsigned long>(syscall(SYS_gettid)); }
 
 long long NowMilliseconds() {
     using namespace std::chrono;
