@@ -216,6 +216,9 @@ struct QDFileIdentity {
     uint64_t index;
 };
 QDStatus QDFileGetIdentity(QDFileHandle handle, QDFileIdentity* identity);
+// Whether the two open files have the same owner (user id; owner SID on
+// Windows). False when either cannot be asked.
+bool QDFileSameOwner(QDFileHandle a, QDFileHandle b);
 
 // Calls `visit` with each name in the directory `path` (narrow text, with or
 // without its trailing separator) except "." and ".."; stops early when

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the Promela models of the trace file sink with SPIN
-# (tests/model/README.md): the sink's protocol must verify, each other form
-# of one of its rules that the model can switch to must fail, and the chunk
+# (tests/model/README.md): the sink's protocol must verify, and so must the
+# recovery after a death of the process at any step; each other form of one
+# of their rules that the model can switch to must fail, and the chunk
 # design before it must show its two faults while their controls verify.
 # pan is built and run in build/model. One line per check; the run fails
 # when a check does not end as expected.
@@ -70,6 +71,19 @@ check sink-place-over-copy fails sink.pml "a crosser places its piece over an ab
     -DWITH_FLUSH -DCROSSER_PLACES_OVER_ABANDONED
 check sink-absent-sealer fails sink.pml "Stop leaves a full block to its sealer" \
     -DWITH_FLUSH -DSTOP_TRUSTS_SEALER
+check sink-death verifies sink.pml "a death at any step, then its recovery" -DWITH_DEATH
+check sink-death-flush verifies sink.pml "the same with a Flush after a piece" -DWITH_DEATH -DWITH_FLUSH
+check sink-death-first-flush verifies sink.pml "the same with a Flush before a piece" -DWITH_DEATH -DWITH_FIRST_FLUSH
+check sink-death-walk-packed fails sink.pml "the recovery walks the open block when PACKED" \
+    -DWITH_DEATH -DRECOVERY_WALKS_PACKED
+check sink-death-cut-write fails sink.pml "the recovery keeps a write cut short" \
+    -DWITH_DEATH -DRECOVERY_KEEPS_CUT_WRITE
+check sink-death-replan fails sink.pml "a second recovery plans again" \
+    -DWITH_DEATH -DRECOVERY_RERUN_REPLANS
+check sink-death-cleared-late fails sink.pml "CLEARED is noted after the reopen" \
+    -DWITH_DEATH -DCLEARED_AFTER_REOPEN
+check sink-death-crosser-word fails sink.pml "a stopped crosser writes its piece with its word still set" \
+    -DWITH_DEATH -DSTOPPED_CROSSER_KEEPS_WORD
 check chunk-mark fails chunk_sink.pml "a stale copier clears a busy mark" -DFAULT_MARK
 check chunk-mark-count verifies chunk_sink.pml "the same with a counting mark" -DFAULT_MARK -DBUSY_COUNT
 check chunk-stop fails chunk_sink.pml "Stop's lock wait times out" -DFAULT_STOP

@@ -22,10 +22,15 @@ ImageStatus ReadBufferImage(QDFileHandle file, BufferImage* image) {
     image->region = nullptr;
     uint64_t size = 0;
     if (QDFileGetSize(file, &size) != QD_OK) return ImageStatus::kUnreadable;
+    // Its maker stores the mark last, after the file has its whole size: a
+    // file without a mark, of any size up to that, was never in use.
+    static const char kNoMagic[sizeof kBufferFileMagic] = {};
+    char magic[sizeof kBufferFileMagic] = {};
+    uint32_t read = 0;
+    if (QDFileReadAt(file, 0, magic, sizeof magic, &read) != QD_OK) return ImageStatus::kUnreadable;
+    if (size <= kBufferFileSize && std::memcmp(magic, kNoMagic, sizeof kNoMagic) == 0) return ImageStatus::kNeverUsed;
     if (size != kBufferFileSize) return ImageStatus::kMalformed;
     if (!ReadExactly(file, 0, &image->header, sizeof image->header)) return ImageStatus::kUnreadable;
-    static const char kNoMagic[sizeof kBufferFileMagic] = {};
-    if (std::memcmp(image->header.magic, kNoMagic, sizeof kNoMagic) == 0) return ImageStatus::kNeverUsed;
     if (std::memcmp(image->header.magic, kBufferFileMagic, sizeof kBufferFileMagic) != 0 ||
         !HeaderMatchesBuild(image->header)) {
         return ImageStatus::kMalformed;

@@ -13,6 +13,10 @@
 // block's end, the phase is one of the phases. Only then is it read.
 bool RegionIsWellFormed(const SinkRegion& region);
 
+// The written block's size and piece ends alone: what a plan that writes
+// the written block reads.
+bool PackedBlockIsWellFormed(const SinkRegion& region);
+
 enum class WalkExtent {
     kAllCommitted,     // a copy still under way is left out; the walk goes on after it
     kCommittedPrefix,  // up to the first piece not yet committed: a live buffer, read in order

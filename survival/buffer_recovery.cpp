@@ -37,21 +37,27 @@ bool SameFile(const QDFileIdentity& identity, const BufferFileHeader& header) {
     return identity.volume == header.traceVolume && identity.index == header.traceIndex;
 }
 
+enum class Plan { kSettled, kMalformed, kFailed };
+
 // The recovery's plan, noted in the buffer file before the trace file
-// changes (begun last), or the plan an earlier recovery noted.
-bool SettlePlan(QDFileHandle buffer, BufferImage& image, uint64_t traceSize, RecoveryNotes* plan) {
+// changes (begun last), or the plan an earlier recovery noted. A plan that
+// would cut the trace file beyond its end is refused before anything is
+// noted.
+Plan SettlePlan(QDFileHandle buffer, BufferImage& image, uint64_t traceSize, RecoveryNotes* plan) {
     if (image.header.recovery.begun == 1) {
         *plan = image.header.recovery;
-        return true;
+        const bool sound = plan->base <= traceSize && (plan->writeBlock == 0 || PackedBlockIsWellFormed(*image.region));
+        return sound ? Plan::kSettled : Plan::kMalformed;
     }
     const SealRepair repair = PlanSealRepair(image.region->notes, traceSize);
+    if (repair.base > traceSize) return Plan::kMalformed;
     RecoveryNotes notes{0, repair.writeBlock ? 1u : 0u, repair.walk ? 1u : 0u, 0, repair.base};
     const uint64_t at = offsetof(BufferFileHeader, recovery);
-    if (QDFileWriteAt(buffer, at, &notes, sizeof notes) != QD_OK) return false;
+    if (QDFileWriteAt(buffer, at, &notes, sizeof notes) != QD_OK) return Plan::kFailed;
     notes.begun = 1;
-    if (QDFileWriteAt(buffer, at, &notes.begun, sizeof notes.begun) != QD_OK) return false;
+    if (QDFileWriteAt(buffer, at, &notes.begun, sizeof notes.begun) != QD_OK) return Plan::kFailed;
     *plan = notes;
-    return true;
+    return Plan::kSettled;
 }
 
 RecoveryReport Apply(const char* tracePath, QDFileHandle buffer, BufferImage& image) {
@@ -64,14 +70,22 @@ RecoveryReport Apply(const char* tracePath, QDFileHandle buffer, BufferImage& im
         report.result = RecoveryResult::kNoTraceFile;
         return report;
     }
+    // Only a trace file's own process writes its buffer file: one of another
+    // owner was put there by someone else.
+    if (!QDFileSameOwner(trace, buffer)) {
+        QDFileClose(trace);
+        report.result = RecoveryResult::kNotOpened;
+        return report;
+    }
     uint64_t size = 0;
     RecoveryNotes plan{};
     char* block = static_cast<char*>(QDMemAlloc(kTraceBlockSize));
     if (block && QDFileGetSize(trace, &size) == QD_OK) {
-        const bool planned = SettlePlan(buffer, image, size, &plan);
-        if (planned && plan.base > size) {
+        const Plan planned = SettlePlan(buffer, image, size, &plan);
+        if (planned == Plan::kMalformed) {
             report.result = RecoveryResult::kMalformed;  // the file is shorter than its pieces' place
-        } else if (planned && (size == plan.base || QDTraceFileCut(tracePath, trace, plan.base) == QD_OK)) {
+        } else if (planned == Plan::kSettled &&
+                   (size == plan.base || QDTraceFileCut(tracePath, trace, plan.base) == QD_OK)) {
             Appender out{trace, block, 0, 0, 0, false};
             const SinkRegion& region = *image.region;
             if (plan.writeBlock) {
@@ -116,8 +130,10 @@ RecoveryReport RecoverBufferFile(const char* directory, const char* name) {
         case ImageStatus::kUnreadable: report.result = RecoveryResult::kFailed; break;
     }
     FreeBufferImage(&image);
-    if (report.result == RecoveryResult::kRecovered || report.result == RecoveryResult::kNeverUsed) {
-        QDHeldFileRemove(bufferPath, buffer);
+    if ((report.result == RecoveryResult::kRecovered || report.result == RecoveryResult::kNeverUsed) &&
+        QDHeldFileRemove(bufferPath, buffer) != QD_OK) {
+        // Its noted plan makes a later recovery append the same once more.
+        report.result = RecoveryResult::kNotRemoved;
     }
     QDFileClose(buffer);
     return report;

@@ -10,11 +10,13 @@
 
 enum class RecoveryResult {
     kRecovered,     // pieces appended (perhaps none) and the buffer file removed
+    kNotRemoved,    // pieces appended, but the buffer file could not be removed: a later
+                    // recovery follows its noted plan and appends nothing twice
     kLive,          // its process, or another recovery, holds it: left alone
     kNeverUsed,     // made by a process that ended before using it: removed
     kMalformed,     // not a buffer file, or damaged: left alone, nothing written
     kNoTraceFile,   // its trace file is gone or is another file now: left alone
-    kNotOpened,     // cannot be opened (another user's, not a regular file): left alone
+    kNotOpened,     // cannot be opened, not a regular file, or not its trace file's owner's: left alone
     kFailed,        // a read or write failed halfway: a later recovery does it again
 };
 

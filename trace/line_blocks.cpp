@@ -294,6 +294,9 @@ void Seal(uint32_t granules, const Piece* crossing, const Piece* large) {
     }
     ParkIfReplaced();
     const bool reopened = !g_abandoned.load(std::memory_order_relaxed) && Reopen(taken);
+    // Stopped: the crosser's piece goes from its own text, so the block
+    // must not hold it too for a recovery to append again (sink.md §15).
+    if (!reopened && placeCrossing) region.commits[0].store(0, std::memory_order_relaxed);
     WritePackedBlock(region);
     if (!reopened && crossing) WriteLargePiece(*crossing);
     if (large) WriteLargePiece(*large);

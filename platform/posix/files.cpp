@@ -143,3 +143,9 @@ QDStatus QDFileGetIdentity(QDFileHandle handle, QDFileIdentity* identity) {
     identity->index = static_cast<uint64_t>(info.st_ino);
     return QD_OK;
 }
+
+bool QDFileSameOwner(QDFileHandle a, QDFileHandle b) {
+    struct stat first, second;
+    return a != QD_NO_FILE && b != QD_NO_FILE && fstat(Descriptor(a), &first) == 0 &&
+           fstat(Descriptor(b), &second) == 0 && first.st_uid == second.st_uid;
+}

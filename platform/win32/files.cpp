@@ -2,6 +2,8 @@
 // (null security attributes).
 #include "disk_file.h"
 
+#include <aclapi.h>
+
 namespace {
 HANDLE HandleOf(QDFileHandle file) { return reinterpret_cast<HANDLE>(file); }
 
@@ -51,7 +53,8 @@ QDStatus WriteAll(HANDLE file, const BYTE* next, uint32_t count) {
 // OPEN_ALWAYS creates a missing file, OPEN_EXISTING does not.
 HANDLE OpenTraceHandle(const char* path, bool append, DWORD disposition = OPEN_ALWAYS) {
     // FILE_READ_ATTRIBUTES: GetFileInformationByHandle needs it.
-    DWORD access = FILE_READ_ATTRIBUTES | (append ? FILE_APPEND_DATA | SYNCHRONIZE : GENERIC_WRITE);
+    // READ_CONTROL: QDFileSameOwner reads its owner.
+    DWORD access = FILE_READ_ATTRIBUTES | READ_CONTROL | (append ? FILE_APPEND_DATA | SYNCHRONIZE : GENERIC_WRITE);
     HANDLE file = CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, disposition, kQDOpenFlags, nullptr);
     if (file == INVALID_HANDLE_VALUE) return file;
@@ -207,4 +210,29 @@ QDStatus QDFileGetIdentity(QDFileHandle handle, QDFileIdentity* identity) {
     identity->volume = info.dwVolumeSerialNumber;
     identity->index = static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
     return QD_OK;
+}
+
+namespace {
+// The owner's SID of an open file, in `buffer`; null when it cannot be read.
+// REQUIRES: `file` has READ_CONTROL access.
+PSID OwnerOf(HANDLE file, PSECURITY_DESCRIPTOR* descriptor) {
+    PSID owner = nullptr;
+    *descriptor = nullptr;
+    if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                        descriptor) != ERROR_SUCCESS) {
+        return nullptr;
+    }
+    return owner;
+}
+}  // namespace
+
+bool QDFileSameOwner(QDFileHandle a, QDFileHandle b) {
+    if (a == QD_NO_FILE || b == QD_NO_FILE) return false;
+    PSECURITY_DESCRIPTOR first = nullptr, second = nullptr;
+    const PSID firstOwner = OwnerOf(HandleOf(a), &first);
+    const PSID secondOwner = OwnerOf(HandleOf(b), &second);
+    const bool same = firstOwner && secondOwner && EqualSid(firstOwner, secondOwner);
+    LocalFree(first);
+    LocalFree(second);
+    return same;
 }

@@ -8,7 +8,13 @@
  * commit. Steps on what only the output lock's holder touches are merged.
  * tests/model/README.md has the configurations, the properties and the
  * switches that bring back other forms of a rule, each of which fails.
+ * With -DWITH_DEATH the seal keeps its notes, and the process may die at
+ * any step: Death checks what a later process recovers (the end).
  */
+
+#if defined(WITH_DEATH) && defined(STOP_TRUSTS_SEALER)
+#error "the seal's look at closed under WITH_DEATH has no other form"
+#endif
 
 #define B        4      /* granules in a block */
 #define STOPPED  64     /* reserved >= STOPPED: the sink is stopped (kStopped) */
@@ -58,6 +64,25 @@ byte gonePid;
 byte done;              /* writers whose calls all returned */
 bit  joinFirst;         /* Stop begins after every writer returned */
 
+#ifdef WITH_DEATH
+/* The seal notes in the companion file (§5), written by the lock's holder
+   only: what it was doing when the process died. The sealing granules and
+   the packed size are left out (recovery reads neither; the packed pieces
+   are wblk[0, wlen)). A note shares its step with the step before or after
+   where no recovery could tell the state between from one of the two; each
+   such place says why. */
+#define IDLE     0
+#define PACKING  1      /* packing the block's committed pieces */
+#define PACKED   2      /* packed, the commit words not yet (all) cleared */
+#define CLEARED  3      /* cleared; the crosser's piece and the reopen may follow */
+#define WRITING  4      /* a write of writeSize bytes at writeStart begun */
+byte phase;
+byte writeStart, writeSize;
+bit  isBlock;           /* the write is the written block's, not one piece's */
+byte fsize;             /* the file's size: piece i is SIZE(i) bytes */
+byte wpiece;            /* the piece a write of one piece writes (not in the region) */
+#endif
+
 /* Instead of its next step a writer may stop for good (frozen, preempted
    past the unload, or ended with the process); at most one does. */
 #ifdef NOFREEZE
@@ -74,6 +99,9 @@ inline append(x) {
     assert((infile & BIT(x)) == 0);
     assert((before[x] & ~infile) == 0);
     infile = infile | BIT(x); before[x] = 0
+#ifdef WITH_DEATH
+    ; fsize = fsize + SIZE(x)
+#endif
 }
 
 inline writeBlock() {                                       /* §5 step 7 */
@@ -88,6 +116,73 @@ inline writeBlock() {                                       /* §5 step 7 */
 inline closeOutput() {
     assert(lock && holder == _pid && closes == 0); closes++; closed = 1
 }
+
+/* §5 step 3: the commit words of [0, c) (I2). */
+inline clearCommits() {
+    q = 0;
+    do
+    :: q < c -> commit[q] = 0; owner[q] = 0; q++
+    :: else -> break
+    od;
+    q = 0
+}
+
+#ifdef WITH_DEATH
+/* §5 step 7 with its notes: the note of the write (the file's size before
+   it, its size, whose it is) and the write, then the note that it is over.
+   The note and the write are one step here: a death between them or inside
+   the write leaves the write's first bytes in the file, which Death takes
+   as every length the write may have reached. A write of nothing is not made
+   and notes nothing. The written block is emptied with the last note, only
+   to keep the states few: no recovery reads it from then on. */
+inline writeNoted() {
+    if
+    :: wlen == 0
+    :: else ->
+        if
+        :: FREEZE
+        :: d_step {
+               writeStart = fsize; writeSize = 0; q = 0;
+               do
+               :: q < wlen -> writeSize = writeSize + SIZE(wblk[q]); q++
+               :: else -> break
+               od;
+               isBlock = 1; phase = WRITING;
+               q = 0;
+               do
+               :: q < wlen -> append(wblk[q]); q++
+               :: else -> break
+               od;
+               q = 0
+           }
+        fi;
+        if
+        :: FREEZE
+        :: d_step {
+               phase = IDLE; writeStart = 0; writeSize = 0; isBlock = 0;
+               q = 0;
+               do
+               :: q < wlen -> wblk[q] = 0; q++
+               :: else -> break
+               od;
+               q = 0; wlen = 0
+           }
+        fi
+    fi
+}
+
+/* ... and of one piece from its writer's own text. */
+inline writePieceNoted(x) {
+    if
+    :: FREEZE
+    :: d_step { writeStart = fsize; writeSize = SIZE(x); wpiece = x; isBlock = 0; phase = WRITING; append(x) }
+    fi;
+    if
+    :: FREEZE
+    :: d_step { phase = IDLE; writeStart = 0; writeSize = 0; wpiece = 0 }
+    fi
+}
+#endif
 
 /* Takes the output lock. Waiting for a holder gone for good is waiting for
    ever. */
@@ -106,6 +201,15 @@ inline release() {
     fi
 }
 
+#ifdef WITH_DEATH
+/* The note PACKED, made with the packing's last step: the recovery of the
+   state between is that of PACKING (the commit words are intact). A
+   packing of nothing is noted PACKED at once. */
+#define NOTE_PACKED ; if :: p >= c -> phase = PACKED :: else fi
+#else
+#define NOTE_PACKED
+#endif
+
 /* §5 step 2, §10 step 3: walks the pieces of [0, c) by their commit words.
    Once the copy deadline has passed, a piece not committed is left out and
    the walk scans on: only a piece's first granule has a commit word (I2). */
@@ -121,6 +225,7 @@ inline pack(c) {
            assert(p + s <= c && owner[p] == t && owner[p + s - 1] == t);
            assert(copying[p] == 0 && copying[p + s - 1] == 0);
            wblk[wlen] = t; wlen++; p = p + s; s = 0; t = 0
+           NOTE_PACKED
        }
     :: d_step {
            p < c && stopBegun && commit[p] == 0 ->          /* the copy deadline */
@@ -129,6 +234,7 @@ inline pack(c) {
            :: else
            fi;
            p++
+           NOTE_PACKED
        }
     od;
     assert(p == c); p = 0
@@ -138,6 +244,22 @@ inline pack(c) {
 inline lastSeal() {
     if
     :: closed -> skip
+#ifdef WITH_DEATH
+    :: d_step { !closed -> c = stopGranules; if :: c != 0 -> phase = PACKING :: else fi }
+        /* noted as a seal (see seal): packed, cleared, written, then
+           `closed`, here with the close */
+        if
+        :: c != 0 ->
+            pack(c);
+            d_step { clearCommits(); phase = CLEARED };
+            writeNoted()
+        :: else
+        fi;
+        if
+        :: FREEZE
+        :: d_step { closeOutput() }
+        fi
+#else
     :: else ->
         c = stopGranules;
         pack(c);
@@ -145,6 +267,7 @@ inline lastSeal() {
         :: FREEZE
         :: d_step { writeBlock(); closeOutput() }
         fi
+#endif
     fi
 }
 
@@ -175,6 +298,26 @@ inline dutyCheck() {
     fi
 }
 
+/* §5 step 4: the crosser's piece goes to granule 0; its copy begins. */
+inline placeCrosser() {
+#ifdef CROSSER_PLACES_OVER_ABANDONED
+    if
+    :: id != 0 ->
+#else
+    if
+    :: id != 0 && !lost ->
+#endif
+        /* (a packing that left a piece out happens only once stopped: the
+           block never reopens, and the crosser's piece is written after it
+           from its own text) */
+        /* no copy is in flight into the granules it takes */
+        assert(copying[0] == 0 && copying[n - 1] == 0);
+        owner[0] = id; owner[n - 1] = id; copying[0] = id; copying[n - 1] = id;
+        placed = 1
+    :: else
+    fi
+}
+
 /* §5: the sealer of [0, c); `id` is its own piece of n granules if it is
    the crosser, 0 for a Flush. */
 inline seal() {
@@ -188,32 +331,25 @@ inline seal() {
     :: closed ->                                            /* Stop did the block (§10 step 2) */
         if :: id != 0 -> dropped = dropped | BIT(id) :: else fi
 #endif
+#ifdef WITH_DEATH
+    /* PACKING is noted with the look at `closed`: before it the phase is
+       IDLE, or CLEARED after a block of nothing, whose recovery is that of
+       PACKING. The clearing and the note CLEARED are one step: once the
+       words of a full block are cleared, a walk finds nothing in them, and
+       PACKED and CLEARED recover the same (a copy abandoned there may be
+       lost or not either way). */
+    :: d_step { !closed -> if :: c != 0 -> phase = PACKING :: else -> phase = PACKED fi }
+        pack(c);                                            /* step 2 */
+#ifdef CLEARED_AFTER_REOPEN
+        d_step { clearCommits(); placeCrosser() };
+#else
+        d_step { clearCommits(); phase = CLEARED; placeCrosser() }  /* steps 3-4 */
+#endif
+#else
     :: else ->
         pack(c);                                            /* step 2 */
-        d_step {
-            q = 0;                                          /* step 3 */
-            do
-            :: q < c -> commit[q] = 0; owner[q] = 0; q++
-            :: else -> break
-            od;
-            q = 0;
-#ifdef CROSSER_PLACES_OVER_ABANDONED
-            if
-            :: id != 0 ->
-#else
-            if
-            :: id != 0 && !lost ->                          /* step 4 */
+        d_step { clearCommits(); placeCrosser() };          /* steps 3-4 */
 #endif
-                /* (a packing that left a piece out happens only once
-                   stopped: the block never reopens, and the crosser's
-                   piece is written after it from its own text) */
-                /* no copy is in flight into the granules it takes */
-                assert(copying[0] == 0 && copying[n - 1] == 0);
-                owner[0] = id; owner[n - 1] = id; copying[0] = id; copying[n - 1] = id;
-                placed = 1
-            :: else
-            fi
-        };
         if
         :: placed ->                                        /* its copy, then its commit */
             if
@@ -240,6 +376,12 @@ inline seal() {
                fi
            }
         fi;
+#ifdef CLEARED_AFTER_REOPEN
+        if
+        :: FREEZE
+        :: phase = CLEARED
+        fi;
+#endif
         if                                                  /* step 6 */
         :: !last ->
             if
@@ -248,6 +390,31 @@ inline seal() {
             fi
         :: else
         fi;
+#ifdef WITH_DEATH
+        writeNoted();                                       /* step 7 */
+        if
+        :: last ->                                          /* §10 step 3 */
+#ifndef STOPPED_CROSSER_KEEPS_WORD
+            /* its piece placed in a block that does not reopen is taken
+               out of it before it is written from its own text: a
+               recovery would walk it in again */
+            if
+            :: placed ->
+                if
+                :: FREEZE
+                :: commit[0] = 0
+                fi
+            :: else
+            fi;
+#endif
+            if :: id != 0 -> writePieceNoted(id) :: else fi;
+            if
+            :: FREEZE
+            :: d_step { closeOutput() }
+            fi
+        :: else
+        fi
+#else
         if
         :: FREEZE
         :: d_step {
@@ -260,6 +427,7 @@ inline seal() {
                fi
            }
         fi
+#endif
     fi;
     release();                                              /* step 8 */
     dutyCheck();
@@ -451,11 +619,236 @@ gone:
     skip
 }
 
+#ifdef WITH_DEATH
+/*
+ * The process dies (SIGKILL) at any step, and a later process recovers the
+ * pieces the region in the companion file still holds, the dead process's
+ * memory frozen as it was. Death's check is one d_step that leaves the
+ * state as it found it, so that it adds no state: in scratch outside the
+ * state it takes the death in this state, every length at which
+ * a write begun may have been cut short, every step at which a first
+ * recoverer dies in turn and the second recovery after it, and checks the
+ * file that each of them leaves.
+ */
+#define WHOLE   255     /* a budget that runs out never */
+#define NT      24      /* pieces the file's tail can hold */
+
+hidden byte fBase;      /* the file up to the write begun (its size), */
+hidden byte fOld;       /* ... its pieces, whole and checked when written, */
+hidden byte tId[NT];    /* then the tail: pieces in order */
+hidden byte tLen[NT];   /* ... and how many of their bytes are there */
+hidden byte tN;
+hidden byte budget;     /* the steps a recovery run makes before it dies */
+hidden byte died;
+hidden byte noted;      /* the plan noted in the companion: */
+hidden byte pBase;      /* ... cut the file to this size, */
+hidden byte pBlock;     /* ... append the written block's pieces, */
+hidden byte pWalk;      /* ... then the open block's committed pieces */
+hidden byte rW, rWEnd, rK, rDied, rG, rI, rS, rB, rX, rM;  /* scratch */
+
+inline fileSize() {                                         /* into rS */
+    rS = fBase; rI = 0;
+    do
+    :: rI < tN -> rS = rS + tLen[rI]; rI++
+    :: else -> break
+    od
+}
+
+/* Appends as many of piece v's bytes as rS still allows. */
+inline tailPut(v) {
+    rB = SIZE(v);
+    if :: rS < rB -> rB = rS :: else fi;
+    rS = rS - rB;
+    if
+    :: rB > 0 -> assert(tN < NT); tId[tN] = v; tLen[tN] = rB; tN++
+    :: else
+    fi
+}
+
+/* The file the dead process left: if it had begun a write (which the model
+   makes in the step of its note), the write's first rW bytes reached it. */
+inline deadFile() {
+    fOld = infile; fBase = fsize; tN = 0;
+    if
+    :: phase == WRITING ->
+        assert(fsize == writeStart + writeSize);
+        fBase = writeStart; rS = rW;
+        rI = 0;
+        do
+        :: isBlock && rI < wlen -> rX = wblk[rI]; fOld = fOld & ~BIT(rX); tailPut(rX); rI++
+        :: !isBlock && rI == 0 -> fOld = fOld & ~BIT(wpiece); tailPut(wpiece); rI++
+        :: else -> break
+        od
+    :: else
+    fi
+}
+
+/* One step of a recovery run, unless it dies before it. */
+inline spend() {
+    if
+    :: budget == 0 -> died = 1
+    :: budget == WHOLE
+    :: else -> budget--
+    fi
+}
+
+/* The run writes piece v, or as many of its bytes as its budget allows. */
+inline recoverPut(v) {
+    if
+    :: died
+    :: else ->
+        if
+        :: budget == WHOLE -> rS = WHOLE
+        :: else -> rS = budget
+        fi;
+        tailPut(v);
+        if
+        :: budget == WHOLE
+        :: rB < SIZE(v) -> budget = 0; died = 1
+        :: else -> budget = budget - rB
+        fi
+    fi
+}
+
+/* The recovery rule, from the notes and the file's size. */
+inline plan() {
+    fileSize();
+    pBase = rS; pBlock = 0; pWalk = 1;
+    if
+    :: closed -> pWalk = 0                                  /* nothing to add */
+    :: !closed && phase == PACKED ->
+        pBlock = 1;
+#ifndef RECOVERY_WALKS_PACKED
+        pWalk = 0           /* commit words half cleared; the block not reopened */
+#endif
+    :: !closed && phase == CLEARED -> pBlock = 1
+    :: !closed && phase == WRITING && rS != writeStart + writeSize ->
+#ifndef RECOVERY_KEEPS_CUT_WRITE
+        pBase = writeStart;
+#endif
+        pBlock = isBlock
+    :: else                 /* IDLE, PACKING (commit words intact), a write that is whole */
+    fi
+}
+
+/* A recovery run: the plan, noted first unless a run before noted it (one
+   step: its mark is written last); the cut; the written block's pieces;
+   the open block's committed pieces in granule order (a zero word is
+   skipped one granule: a copy in flight is left out whole). Each byte it
+   writes is a step it may die before. */
+inline recover() {
+    died = 0;
+    if
+    :: noted
+    :: else ->
+        plan();
+        spend();
+        if :: !died -> noted = 1 :: else fi
+    fi;
+    spend();
+    if
+    :: !died ->
+        fileSize();
+        assert(pBase >= fBase);     /* never into the pieces before the write begun */
+        assert(pBase <= rS);        /* a cut never makes the file longer */
+        rS = fBase; rI = 0;
+        do
+        :: rI < tN && rS + tLen[rI] <= pBase -> rS = rS + tLen[rI]; rI++
+        :: rI < tN && rS + tLen[rI] > pBase ->
+            if :: rS < pBase -> tLen[rI] = pBase - rS; rI++ :: else fi;
+            break
+        :: else -> break
+        od;
+        tN = rI;
+        if
+        :: pBlock ->
+            rG = 0;
+            do
+            :: rG < wlen -> rX = wblk[rG]; recoverPut(rX); rG++
+            :: else -> break
+            od
+        :: else
+        fi;
+        if
+        :: pWalk ->
+            rG = 0;
+            do
+            :: rG < B && commit[rG] == 0 -> rG++
+            :: rG < B && commit[rG] != 0 ->
+                rX = commit[rG];
+                assert(copying[rG] == 0);   /* the word's piece is copied whole */
+                recoverPut(rX); rG = rG + SIZE(rX)
+            :: else -> break
+            od
+        :: else
+        fi
+    :: else
+    fi
+}
+
+/* Whole, once, in order; every piece whose call returned, unless the
+   stopped sink dropped it or the stop abandoned it at the copy deadline;
+   besides those only pieces whose calls were in flight. */
+inline checkFile() {
+    rM = fOld; rI = 0;
+    do
+    :: rI < tN ->
+        rX = tId[rI];
+        assert(tLen[rI] == SIZE(rX));               /* whole */
+        assert((rM & BIT(rX)) == 0);                /* once */
+        assert((before[rX] & ~rM) == 0);            /* in order */
+        rM = rM | BIT(rX); rI++
+    :: else -> break
+    od;
+    assert((returned & ~(rM | dropped | abandoned)) == 0);
+    assert((rM & dropped) == 0)     /* its call returned without it */
+}
+
+proctype Death() {
+    do
+    :: d_step {
+           rWEnd = 0;
+           if
+           :: phase == WRITING -> rWEnd = writeSize     /* 0: not a byte yet */
+           :: else
+           fi;
+           rW = 0;
+           do
+           :: rW <= rWEnd ->
+               rK = 0;
+               do
+               :: true ->
+                   deadFile();
+                   noted = 0; budget = rK; recover();   /* a recoverer that dies after rK steps */
+                   rDied = died;
+#ifdef RECOVERY_RERUN_REPLANS
+                   noted = 0;
+#endif
+                   budget = WHOLE; recover();            /* the next one */
+                   checkFile();
+                   if
+                   :: rDied -> rK++
+                   :: else -> break
+                   fi
+               od;
+               rW++
+           :: else -> break
+           od
+       }
+    /* nothing changes after this but the processes' ends */
+    :: stopDone && done + frozen == NW -> break
+    od
+}
+#endif
+
 init {
     atomic {
         run Writer(W0); run Writer(W1); run Writer(W2);
         if :: joinFirst = 1 :: joinFirst = 0 fi;
         run Unload()
+#ifdef WITH_DEATH
+        ; run Death()
+#endif
     };
     timeout;    /* every process is done or blocked */
     d_step {
