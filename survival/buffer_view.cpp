@@ -43,6 +43,8 @@ uint64_t SizeOf(const char* path) {
 // again (its commit words were read before it), the notes again.
 ImageStatus ReadOnce(QDFileHandle buffer, const char* tracePath, bool live, BufferedView* view, bool* settled) {
     SealNotes before{};
+    uint64_t size = 0;
+    if (QDFileGetSize(buffer, &size) == QD_OK && size != kBufferFileSize) return ImageStatus::kMalformed;
     if (!ReadSealNotes(buffer, &before)) return ImageStatus::kUnreadable;
     const uint64_t traceSize = SizeOf(tracePath);
     BufferImage image{};

@@ -70,6 +70,9 @@ cases=(  # expected candidates | words typed, the last one being completed
     "|dump --title "
     "--help -n|log -"
     "|log -n "
+    "--follow --help|tail -"
+    "--help|recover -"
+    "|files "
 )
 for entry in "${cases[@]}"; do
     IFS=' ' read -r -a typed <<<"${entry#*|}"
@@ -80,6 +83,8 @@ mkdir -p "$work/files/sub"
 : >"$work/files/packet.bin"
 expect "completion of a directory" "$work/files/sub" "$(complete_words set directory "$work/files/s")"
 expect "completion of dump's file" "$work/files/packet.bin $work/files/sub" "$(complete_words dump "$work/files/")"
+expect "completion of tail's file" "$work/files/packet.bin $work/files/sub" "$(complete_words tail --follow "$work/files/")"
+expect "completion of recover's directory" "$work/files/sub" "$(complete_words recover "$work/files/")"
 
 # Every level offered is one the tool accepts.
 export QD_REGISTRY_DIR=$work/registry

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "cli_tool.h"
+#include "platform/qd_platform.h"
 #include "registry_sandbox.h"
 #include "test_env.h"
 
@@ -46,7 +47,15 @@ TEST_F(CliFiles, TraceFilesNewestFirstWithTheirSizes) {
                            "           0  " + Join(dir, "20240101_121000.000_a-process-name-long-enough-to-lose-its"),
                            "          10  " + Join(dir, "20240101_120000.000_host_1_COMM.TRC"),
                        }));
-    EXPECT_TRUE(run.err.empty());
+    // Then the lnav command of the directory, and of the event log once it exists;
+    // each path is one word of the system's shell.
+    const std::string quote = QD_PATH_SEPARATOR == '\\' ? "\"" : "'";
+    const std::string lnav = "zururedu files: one timeline in lnav: lnav " + quote + Join(dir, "*.TRC") + quote;
+    EXPECT_EQ(run.err, std::vector<std::string>{lnav});
+    const std::string log = Join(sandbox_.logDir(), "vesk.log");
+    fs::create_directories(sandbox_.logDir());
+    WriteWholeFile(log, "");
+    EXPECT_EQ(RunTool({"files"}).err, std::vector<std::string>{lnav + " " + quote + log + quote});
 }
 
 TEST_F(CliFiles, WithoutADirectoryThereIsNothingToList) {
@@ -73,7 +82,7 @@ TEST_F(CliFiles, LogShowsThePathAndTheLastLines) {
 }
 
 TEST(CliCommands, EveryCommandHasHelp) {
-    const char* const commands[] = {"config", "set", "unset", "trace", "dump", "files", "log", "listen"};
+    const char* const commands[] = {"config", "set", "unset", "trace", "dump", "files", "recover", "tail", "log", "listen"};
     for (const char* command : commands) {
         ToolRun run = RunTool({command, "--help"});
         EXPECT_EQ(run.exitCode, 0) << command;

@@ -1,14 +1,19 @@
-// zururedu files: the trace files of the trace directory, newest first.
+// zururedu files: the trace files of the trace directory, newest first, each
+// marked when its buffer file says its process runs or ended without closing it.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "platform/qd_platform.h"
+#include "survival/buffer_file.h"
+#include "survival/buffer_view.h"
 #include "tools/cli/arguments.h"
 #include "tools/cli/cli_error.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/event_log_location.h"
+#include "tools/cli/platform_notes.h"
+#include "tools/cli/printable_path.h"
 #include "tools/cli/trace_directory_report.h"
 
 namespace fs = std::filesystem;
@@ -21,8 +26,10 @@ struct TraceFileEntry {
 };
 
 // Trace file names start with the load time: "yyyymmdd_hhmmss.mmm_". The
-// rest may be cut, so only that part is looked at.
+// rest may be cut, so only that part is looked at; a trace file's buffer
+// file ("<name>.buffer") is not one.
 bool IsTraceFileName(const std::string& name) {
+    if (IsBufferFileName(name.c_str())) return false;
     static const char kPattern[] = "dddddddd_dddddd.ddd_";
     if (name.size() < sizeof kPattern - 1) return false;
     for (size_t i = 0; i < sizeof kPattern - 1; ++i) {
@@ -32,23 +39,28 @@ bool IsTraceFileName(const std::string& name) {
     return true;
 }
 
-// The path with each control character as \xHH (and a backslash of a POSIX
-// name as \\), so that one file is one line.
-std::string PrintablePath(const std::string& path) {
-    std::string out;
-    for (char c : path) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            out += escaped;
-        } else if (c == '\\' && QD_PATH_SEPARATOR != '\\') {
-            out += "\\\\";
-        } else {
-            out.push_back(c);
-        }
+// What a trace file's buffer file says of its process: "" when it ended
+// and closed the file.
+const char* BufferMark(const fs::path& path) {
+    switch (BufferStateOf(path.string().c_str())) {
+        case BufferState::kLive: return "  [running]";
+        case BufferState::kLiveWithout: return "  [running without a buffer file]";
+        case BufferState::kEnded: return "  [not closed: run zururedu recover]";
+        case BufferState::kNone: break;
     }
-    return out;
+    return "";
+}
+// The lnav command that reads the trace files and the event log as one
+// timeline (the package installs lnav's formats for both); lnav expands the
+// quoted pattern itself, so that it picks up trace files made later.
+std::string LnavCommand(const std::string& traceDirectory) {
+    std::string directory = traceDirectory;
+    while (directory.size() > 1 && QDIsPathSeparatorW(static_cast<unsigned char>(directory.back()))) directory.pop_back();
+    std::string command = "lnav " + ShellWord(directory + QD_PATH_SEPARATOR + "*.TRC");
+    const EventLogLocation log = FindEventLog();
+    std::error_code error;
+    if (!log.file.empty() && fs::is_regular_file(log.file, error)) command += " " + ShellWord(log.file);
+    return command;
 }
 }  // namespace
 
@@ -72,7 +84,11 @@ int RunFiles(const Args& args) {
     });
     if (files.empty()) std::fprintf(stderr, "zururedu files: no trace files in %s\n", PrintablePath(directory.path).c_str());
     for (const TraceFileEntry& file : files) {
-        std::printf("%12s  %s\n", std::to_string(file.size).c_str(), PrintablePath(file.path.string()).c_str());
+        std::printf("%12s  %s%s\n", std::to_string(file.size).c_str(), PrintablePath(file.path.string()).c_str(),
+                    BufferMark(file.path));
+    }
+    if (!files.empty()) {
+        std::fprintf(stderr, "zururedu files: one timeline in lnav: %s\n", PrintablePath(LnavCommand(directory.path)).c_str());
     }
     return 0;
 }

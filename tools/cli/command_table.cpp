@@ -55,8 +55,46 @@ const Command kCommands[] = {
      "usage: zururedu files\n"
      "\n"
      "Lists the trace files in the trace directory, newest first: size in bytes\n"
-     "and path, one file a line.\n",
+     "and path, one file a line. The file of a process that still runs is marked\n"
+     "[running] ([running without a buffer file] when the library could not make\n"
+     "one: what it buffers is lost if it is killed); the file of one that ended\n"
+     "without closing it (killed, crashed) is marked [not closed: run zururedu\n"
+     "recover]: what it had buffered is still in its buffer file\n"
+     "\"<trace file>.buffer\" beside it (never listed itself). After the list,\n"
+     "standard error gets the lnav command that opens the trace files and vesk.log\n"
+     "as one timeline (the package installs lnav's formats).\n",
      RunFiles},
+    {"recover", "write into their trace files what dead processes had buffered",
+     "usage: zururedu recover [DIRECTORY]\n"
+     "\n"
+     "For each buffer file \"<trace file>.buffer\" in DIRECTORY (default: the\n"
+     "trace directory), left by a process that ended without closing its trace\n"
+     "file (killed, crashed), appends the lines and dumps it had buffered to the\n"
+     "trace file, in call order and exactly once, and removes the buffer file.\n"
+     "The next process that traces in the directory does the same. Says what\n"
+     "became of each buffer file, one line each, then how many there were. A\n"
+     "buffer file whose process still runs is left alone, and so is one that is\n"
+     "damaged or of another version, one that cannot be opened (another user's),\n"
+     "and one whose trace file is gone or replaced.\n"
+     "Exit status 0 when every buffer file was recovered, removed as unused or is\n"
+     "still in use; 1 when one was left alone for another reason, could not be\n"
+     "removed after its recovery, or a recovery failed halfway (run it again: it\n"
+     "redoes what was cut short, still once).\n",
+     RunRecover},
+    {"tail", "print a trace file with what its process still buffers",
+     "usage: zururedu tail [--follow] FILE\n"
+     "\n"
+     "Prints the trace file FILE and after it the lines and dumps its process has\n"
+     "traced but not yet written to the file (they are in its buffer file), in\n"
+     "call order, changing neither file and leaving the process alone. The bytes\n"
+     "are the file's own (on Windows its lines end in CR LF).\n"
+     "  --follow  go on printing what is traced next, as it comes (a look every\n"
+     "            200 ms); Ctrl-C ends it with status 0\n"
+     "A note on standard error says when the process ended without closing the\n"
+     "file (what follows the file's bytes then comes from its buffer file), and\n"
+     "when the buffer file is damaged or cannot be read: then the trace file alone\n"
+     "is printed.\n",
+     RunTail},
     {"log", "show the event log's path and its last lines",
      "usage: zururedu log [-n N]\n"
      "\n"

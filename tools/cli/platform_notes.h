@@ -19,6 +19,9 @@ std::string SystemStatusText(QDStatus status);
 std::string StoreLocationNote();
 // The narrow text of the command line: "UTF-8" or "ANSI code page".
 const char* NarrowEncodingName();
+// `text` as one word of the system's command shell: in single quotes on
+// Linux (a quote inside as '\''), in double quotes on Windows.
+std::string ShellWord(const std::string& text);
 // The processes whose set-up failures reach the event log.
 const char* SessionZeroProcesses();
 

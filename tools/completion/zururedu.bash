@@ -1,7 +1,7 @@
 # Bash completion for zururedu. The commands come from the tool's own
 # overview (zururedu --help), so that a new command completes at once; then
 # the setting aliases of set and unset, their values, and each command's
-# options and files.
+# options, files and directories.
 _zururedu() {
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=${COMP_WORDS[COMP_CWORD - 1]}
@@ -33,6 +33,7 @@ _zururedu() {
         trace) options="--module --level -- --help" ;;
         dump) options="--module --level --title --help" ;;
         log) options="-n --help" ;;
+        tail) options="--follow --help" ;;
     esac
     case $prev in
         --level) COMPREPLY=($(compgen -W "$levels" -- "$cur")); return ;;
@@ -40,9 +41,12 @@ _zururedu() {
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
-    elif [ "$command" = dump ]; then
+    elif [ "$command" = dump ] || [ "$command" = tail ]; then
         compopt -o filenames 2>/dev/null
         COMPREPLY=($(compgen -f -- "$cur"))
+    elif [ "$command" = recover ]; then
+        compopt -o filenames 2>/dev/null
+        COMPREPLY=($(compgen -d -- "$cur"))
     fi
 }
 complete -F _zururedu zururedu

@@ -43,3 +43,9 @@ const char* NarrowEncodingName() { return "UTF-8"; }
 const char* DebuggerChannelName() { return "standard error"; }
 
 const char* SessionZeroProcesses() { return "processes without a controlling terminal"; }
+
+std::string ShellWord(const std::string& text) {
+    std::string word = "'";
+    for (char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}

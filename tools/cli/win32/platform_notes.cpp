@@ -25,3 +25,5 @@ const char* NarrowEncodingName() { return "ANSI code page"; }
 const char* DebuggerChannelName() { return "OutputDebugString"; }
 
 const char* SessionZeroProcesses() { return "processes of session 0 (services)"; }
+
+std::string ShellWord(const std::string& text) { return "\"" + text + "\""; }

@@ -1,0 +1,11 @@
+// A path as the tool prints it: one path, one line.
+#ifndef ZURUREDU_CLI_PRINTABLE_PATH_H
+#define ZURUREDU_CLI_PRINTABLE_PATH_H
+
+#include <string>
+
+// The path with each control character as \xHH (and a backslash of a POSIX
+// name as \\), so that one file is one line.
+std::string PrintablePath(const std::string& path);
+
+#endif  // ZURUREDU_CLI_PRINTABLE_PATH_H
