@@ -4,6 +4,7 @@
 // text-mode streams end lines in CR LF; they are given back as the "\n" the
 // child wrote, so that tests compare the same output on every platform.
 #include "child_process.h"
+#include "win32/command_line.h"
 
 #include <windows.h>
 
@@ -11,14 +12,6 @@
 #include <thread>
 
 namespace {
-std::wstring Widen(const std::string& text) {
-    if (text.empty()) return {};
-    int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
-    return wide;
-}
-
 std::string Narrow(const std::wstring& text) {
     if (text.empty()) return {};
     int length = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr,
@@ -27,29 +20,6 @@ std::string Narrow(const std::wstring& text) {
     WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &narrow[0], length,
                         nullptr, nullptr);
     return narrow;
-}
-
-// Quotes one argument so that the child's command-line parser gives it back
-// unchanged: backslashes double only before a quote or the closing quote.
-void AppendQuoted(std::wstring& line, const std::wstring& argument) {
-    if (!line.empty()) line += L' ';
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-        line += argument;
-        return;
-    }
-    line += L'"';
-    size_t backslashes = 0;
-    for (wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        line += c;
-    }
-    line.append(backslashes * 2, L'\\');
-    line += L'"';
 }
 
 std::wstring NameOf(const std::wstring& entry) {
@@ -66,13 +36,13 @@ std::wstring EnvironmentBlock(const std::vector<std::pair<std::string, std::stri
     for (const wchar_t* entry = parent; *entry; entry += wcslen(entry) + 1) entries.emplace_back(entry);
     FreeEnvironmentStringsW(parent);
     for (const auto& [name, value] : extra) {
-        std::wstring wideName = Widen(name);
+        std::wstring wideName = WidenAnsi(name);
         entries.erase(std::remove_if(entries.begin(), entries.end(),
                                      [&](const std::wstring& entry) {
                                          return _wcsicmp(NameOf(entry).c_str(), wideName.c_str()) == 0;
                                      }),
                       entries.end());
-        entries.push_back(wideName + L"=" + Widen(value));
+        entries.push_back(wideName + L"=" + WidenAnsi(value));
     }
     std::sort(entries.begin(), entries.end(), [](const std::wstring& a, const std::wstring& b) {
         return _wcsicmp(NameOf(a).c_str(), NameOf(b).c_str()) < 0;
@@ -123,10 +93,10 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
 ChildResult RunProgram(const std::string& path, const std::vector<std::string>& args,
                        const ChildOptions& options) {
     ChildResult result;
-    std::wstring executable = Widen(path);
+    std::wstring executable = WidenAnsi(path);
     std::wstring commandLine;
-    AppendQuoted(commandLine, executable);
-    for (const std::string& arg : args) AppendQuoted(commandLine, Widen(arg));
+    AppendQuotedArgument(commandLine, executable);
+    for (const std::string& arg : args) AppendQuotedArgument(commandLine, WidenAnsi(arg));
     std::wstring environment = EnvironmentBlock(options.env);
 
     HANDLE outRead, outWrite, errRead, errWrite;

@@ -5,36 +5,11 @@
 #include <windows.h>
 
 #include "child_process.h"
+#include "win32/command_line.h"
 #include "tests/unit/live_child.h"
 
 namespace live_child_os {
 namespace {
-std::wstring Widen(const std::string& text) {
-    if (text.empty()) return {};
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
-    return wide;
-}
-
-// Backslashes double only before a quote or the closing quote.
-void AppendQuoted(std::wstring& line, const std::wstring& argument) {
-    if (!line.empty()) line += L' ';
-    line += L'"';
-    size_t backslashes = 0;
-    for (wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        line += c;
-    }
-    line.append(backslashes * 2, L'\\');
-    line += L'"';
-}
-
 // A pipe whose end `childEnd` (0: read, 1: write) the child inherits.
 bool MakePipe(HANDLE (&ends)[2], int childEnd) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -55,10 +30,10 @@ Process Start(const std::string& program, const std::vector<std::string>& args) 
             if (end) CloseHandle(end);
         return child;
     }
-    const std::wstring executable = Widen(TestBinDir() + program + ".exe");
+    const std::wstring executable = WidenAnsi(TestBinDir() + program + ".exe");
     std::wstring commandLine;
-    AppendQuoted(commandLine, executable);
-    for (const std::string& arg : args) AppendQuoted(commandLine, Widen(arg));
+    AppendQuotedArgument(commandLine, executable);
+    for (const std::string& arg : args) AppendQuotedArgument(commandLine, WidenAnsi(arg));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
