@@ -16,7 +16,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "host_watchdog.h"
+#include "../host_watchdog.h"
 #include "zururedu.h"
 
 namespace {
