@@ -14,7 +14,9 @@ void WriteBufferFileHeader(BufferFileHeader& header, uint64_t traceVolume, uint6
     header.traceVolume = traceVolume;
     header.traceIndex = traceIndex;
     header.pid = pid;
-    std::atomic_thread_fence(std::memory_order_release);
+    // Only the order of the stores matters, to a reader after this process
+    // died: the compiler keeps them in order, and so does the processor.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     std::memcpy(header.magic, kBufferFileMagic, sizeof header.magic);
 }
 
