@@ -1,5 +1,5 @@
 // Held file mappings on Linux: a shared mapping of a file, held by an
-// exclusive flock on its open file description. The lock belongs to the
+// exclusive flock on an open file description of its own. The lock belongs to the
 // description, not to the process: a fork child that closes its copy of the
 // descriptor leaves it held by the parent, and the system lets it go when
 // the last descriptor closes, the creator's death among the ways.
@@ -50,6 +50,10 @@ bool NameIsFile(const char* path, int fd) {
 }
 }  // namespace
 
+// The hold is on a second open of the file, which is never mapped: the
+// system lets a dead process's lock go with its descriptors, at once, while
+// a mapping's reference to the file may outlive the process's reaping by
+// tens of milliseconds. The mapping's own descriptor is closed once mapped.
 QDStatus QDHeldFileCreate(const char* path, size_t size, QDHeldFile* held) {
     *held = QDHeldFile{QD_NO_FILE, 0, nullptr, 0};
     int fd;
@@ -57,11 +61,13 @@ QDStatus QDHeldFileCreate(const char* path, size_t size, QDHeldFile* held) {
         fd = qdsyscall::Open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return StatusFromErrno(errno);
-    int error = 0;
+    const int hold = OpenRegularFile(path, O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0, true);
+    int error = hold < 0 ? errno : 0;
     void* view = MAP_FAILED;
-    if (!HoldNewFile(fd)) {
-        error = errno == EWOULDBLOCK ? EBUSY : errno;
-    } else if (!NameIsFile(path, fd)) {  // a taker found it unused and removed it
+    if (error != 0) {
+    } else if (!NameIsFile(path, fd) || !HoldNewFile(hold)) {
+        error = EBUSY;
+    } else if (!NameIsFile(path, hold)) {  // a taker found it unused and removed it
         error = EBUSY;
     } else if ((error = AllocateQuietly(fd, static_cast<off_t>(size))) != 0) {
         // Its blocks are taken now: a store into a page the file system
@@ -73,11 +79,13 @@ QDStatus QDHeldFileCreate(const char* path, size_t size, QDHeldFile* held) {
         munmap(view, size);
     }
     if (error != 0) {
-        unlink(path);
+        if (NameIsFile(path, fd)) unlink(path);
+        if (hold >= 0) close(hold);
         close(fd);
         return error == EBUSY ? QD_E_SHARING : StatusFromErrno(error);
     }
-    *held = QDHeldFile{fd, 0, view, size};
+    close(fd);
+    *held = QDHeldFile{hold, 0, view, size};
     return QD_OK;
 }
 

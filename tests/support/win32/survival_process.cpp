@@ -3,34 +3,28 @@
 #include <windows.h>
 
 #include "child_process.h"
+#include "win32/command_line.h"
 
 namespace {
-// The tests' arguments (paths, modes, numbers) hold no quote and do not end
-// in a backslash, so quotes around each give them back unchanged.
-void AppendQuoted(std::string& line, const std::string& argument) {
-    if (!line.empty()) line += ' ';
-    line += '"' + argument + '"';
-}
-
 HANDLE HandleOf(intptr_t process) { return reinterpret_cast<HANDLE>(process); }
 }  // namespace
 
 HostProcess::HostProcess(const std::string& program, const std::vector<std::string>& args) {
-    const std::string executable = TestBinDir() + program + ".exe";
-    std::string line;
-    AppendQuoted(line, executable);
-    for (const std::string& arg : args) AppendQuoted(line, arg);
+    const std::wstring executable = WidenAnsi(TestBinDir() + program + ".exe");
+    std::wstring line;
+    AppendQuotedArgument(line, executable);
+    for (const std::string& arg : args) AppendQuotedArgument(line, WidenAnsi(arg));
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE nowhere = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
                                  nullptr);
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = nowhere;
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION process{};
-    started_ = CreateProcessA(executable.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+    started_ = CreateProcessW(executable.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                               &process) != 0;
     if (nowhere != INVALID_HANDLE_VALUE) CloseHandle(nowhere);
     if (!started_) return;
