@@ -220,10 +220,11 @@ void FinishStop() {
     const bool inUse = g_abandoned.load(std::memory_order_relaxed) ||
                        (!g_freeAtStop.load(std::memory_order_relaxed) &&
                         g_holderReplaced.load(std::memory_order_relaxed) != 0);
-    if (g_region && !inUse) {
+    // Heap memory at a process end goes with the process.
+    if (g_region && !inUse && (g_memory.release || g_freeAtStop.load(std::memory_order_relaxed))) {
         if (g_memory.release) {
             g_memory.release();
-        } else if (g_freeAtStop.load(std::memory_order_relaxed)) {
+        } else {
             TraceFree(g_region);
         }
         g_region = nullptr;
