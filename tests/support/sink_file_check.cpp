@@ -59,32 +59,6 @@ std::string ModuleColumn(const std::string& module) {
     return column;
 }
 
-std::string InFileForm(const std::string& piece) {
-    std::string bytes;
-    for (char c : piece) {
-        if (c == '\n') {
-            bytes += kTraceLineEnd;
-        } else {
-            bytes += c;
-        }
-    }
-    return bytes;
-}
-
-std::string Visible(const std::string& bytes) {
-    std::string shown;
-    for (char c : bytes) {
-        if (c == '\n') {
-            shown += "\\n";
-        } else if (c == '\r') {
-            shown += "\\r";
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
-}
-
 // Where `bytes` from `at` first differ from `expected`, with some context.
 std::string Mismatch(const std::string& bytes, size_t at, const std::string& expected) {
     size_t k = 0;
@@ -92,8 +66,8 @@ std::string Mismatch(const std::string& bytes, size_t at, const std::string& exp
     const size_t from = k < 40 ? 0 : k - 40;
     std::ostringstream s;
     s << "differs at +" << k << " of " << expected.size() << " bytes (file has " << bytes.size() - at
-      << " left)\n  expected: " << Visible(expected.substr(from, 120))
-      << "\n  found:    " << Visible(bytes.substr(at + from, 120));
+      << " left)\n  expected: " << VisibleLineEnds(expected.substr(from, 120))
+      << "\n  found:    " << VisibleLineEnds(bytes.substr(at + from, 120));
     return s.str();
 }
 
@@ -184,7 +158,7 @@ SinkFileCheck CheckSinkFile(const std::string& bytes, const SinkHostOutput& host
         std::ostringstream where;
         where << "at byte " << at << ": ";
         if (h.length == 0) {
-            check.failure = where.str() + "no trace line header: " + Visible(bytes.substr(at, 120));
+            check.failure = where.str() + "no trace line header: " + VisibleLineEnds(bytes.substr(at, 120));
             return check;
         }
         if (h.pid != host.pid) {
@@ -207,7 +181,7 @@ SinkFileCheck CheckSinkFile(const std::string& bytes, const SinkHostOutput& host
         } else {
             thread = std::atoi(h.module.c_str() + threadModule.size());
             if (thread < 0 || thread >= kSinkMaxThreads || h.module != ModuleColumn(SinkModule(thread))) {
-                check.failure = where.str() + "a piece of no host thread: " + Visible(bytes.substr(at, 120));
+                check.failure = where.str() + "a piece of no host thread: " + VisibleLineEnds(bytes.substr(at, 120));
                 return check;
             }
             const auto known = threadIds.emplace(thread, h.tid);
@@ -230,7 +204,7 @@ SinkFileCheck CheckSinkFile(const std::string& bytes, const SinkHostOutput& host
                 expected = ExpectedTraceLine(header, item.text);
             }
         }
-        expected = InFileForm(expected);
+        expected = InTraceFileForm(expected);
         if (bytes.compare(at, expected.size(), expected) != 0) {
             check.failure = where.str() + what + " " + Mismatch(bytes, at, expected);
             return check;

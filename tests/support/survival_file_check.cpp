@@ -52,34 +52,6 @@ std::string ModuleColumn(const std::string& module) {
     return column;
 }
 
-// A piece as the file holds it: "\n" is the platform's line end.
-std::string InFileForm(const std::string& piece) {
-    if (std::string(kTraceLineEnd) == "\n") return piece;
-    std::string bytes;
-    for (char c : piece) {
-        if (c == '\n') {
-            bytes += kTraceLineEnd;
-        } else {
-            bytes += c;
-        }
-    }
-    return bytes;
-}
-
-std::string Visible(const std::string& bytes) {
-    std::string shown;
-    for (char c : bytes) {
-        if (c == '\n') {
-            shown += "\\n";
-        } else if (c == '\r') {
-            shown += "\\r";
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
-}
-
 // "" when `bytes` hold `expected` at `at`; else where they differ.
 std::string Compare(const std::string& bytes, size_t at, const std::string& expected) {
     if (bytes.compare(at, expected.size(), expected) == 0) return "";
@@ -88,8 +60,8 @@ std::string Compare(const std::string& bytes, size_t at, const std::string& expe
     const size_t from = k < 60 ? 0 : k - 60;
     std::ostringstream s;
     s << "differs at +" << k << " of its " << expected.size() << " bytes (" << bytes.size() - at
-      << " bytes left in the file)\n  expected: " << Visible(expected.substr(from, 160))
-      << "\n  found:    " << Visible(bytes.substr(at + from, 160));
+      << " bytes left in the file)\n  expected: " << VisibleLineEnds(expected.substr(from, 160))
+      << "\n  found:    " << VisibleLineEnds(bytes.substr(at + from, 160));
     return s.str();
 }
 
@@ -100,9 +72,9 @@ std::string Where(size_t at) { return "at byte " + std::to_string(at) + ": "; }
 std::string CheckBanner(const std::string& bytes, size_t& at, unsigned long pid, const std::string& traceFile,
                         uint32_t buflen) {
     const Header h = HeaderAt(bytes, at);
-    if (h.length == 0) return Where(at) + "no banner: " + Visible(bytes.substr(at, 160));
+    if (h.length == 0) return Where(at) + "no banner: " + VisibleLineEnds(bytes.substr(at, 160));
     if (h.pid != pid || h.module != ModuleColumn(ParseTraceFileName(traceFile).process)) {
-        return Where(at) + "not the banner of process " + std::to_string(pid) + ": " + Visible(bytes.substr(at, 160));
+        return Where(at) + "not the banner of process " + std::to_string(pid) + ": " + VisibleLineEnds(bytes.substr(at, 160));
     }
     const std::string expected = ExpectedCrashBanner(bytes.substr(at, h.length), traceFile, buflen);
     const std::string fault = Compare(bytes, at, expected);
@@ -148,12 +120,12 @@ std::string ExpectedCrashPiece(const std::string& header, int thread, uint32_t n
                                uint32_t buflen) {
     CrashPiece piece;
     CrashPieceInto(thread, number, piece);
-    return InFileForm(piece.dump ? ExpectedDump(header, piece.text, address, thread, number, piece.length, buflen)
+    return InTraceFileForm(piece.dump ? ExpectedDump(header, piece.text, address, thread, number, piece.length, buflen)
                                  : ExpectedTraceLine(header, piece.text));
 }
 
 std::string ExpectedCrashBanner(const std::string& header, const std::string& traceFile, uint32_t buflen) {
-    return InFileForm(ExpectedTraceLine(header, "------ " + ParseTraceFileName(traceFile).process +
+    return InTraceFileForm(ExpectedTraceLine(header, "------ " + ParseTraceFileName(traceFile).process +
                                                     " Inited ZURUREDU DConfig level=99  buflen=" +
                                                     std::to_string(buflen) + "  filename=" + traceFile + " ------"));
 }
@@ -175,7 +147,7 @@ CrashFileCheck CheckCrashFile(const std::string& bytes, const CrashLedgerRead& l
         uint32_t number = 0;
         if (h.length == 0 || !PieceIdAt(bytes, at + h.length, thread, number) || thread < 0 ||
             thread >= kCrashThreads || h.module != modules[thread]) {
-            check.failure = Where(at) + "not the start of a host thread's piece: " + Visible(bytes.substr(at, 160));
+            check.failure = Where(at) + "not the start of a host thread's piece: " + VisibleLineEnds(bytes.substr(at, 160));
             return check;
         }
         const std::string what = "thread " + std::to_string(thread) + " piece " + std::to_string(number);
@@ -217,9 +189,9 @@ std::string CheckSetUpFile(const std::string& bytes, const std::string& traceFil
     if (at == bytes.size()) return whole ? "the banner only" : "";
     const Header h = HeaderAt(bytes, at);
     if (h.length == 0 || h.pid != pid || h.module != ModuleColumn("CRASH-SETUP")) {
-        return Where(at) + "not the set-up line: " + Visible(bytes.substr(at, 160));
+        return Where(at) + "not the set-up line: " + VisibleLineEnds(bytes.substr(at, 160));
     }
-    const std::string expected = InFileForm(ExpectedTraceLine(bytes.substr(at, h.length), "set up"));
+    const std::string expected = InTraceFileForm(ExpectedTraceLine(bytes.substr(at, h.length), "set up"));
     const std::string fault = Compare(bytes, at, expected);
     if (!fault.empty()) return Where(at) + "the set-up line " + fault;
     if (at + expected.size() != bytes.size()) return Where(at + expected.size()) + "more than the set-up line";

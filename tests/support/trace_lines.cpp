@@ -25,3 +25,29 @@ std::vector<std::string> TraceFileLines(const std::string& bytes) {
     }
     return lines;
 }
+
+std::string InTraceFileForm(const std::string& text) {
+    std::string bytes;
+    for (char c : text) {
+        if (c == '\n') {
+            bytes += kTraceLineEnd;
+        } else {
+            bytes += c;
+        }
+    }
+    return bytes;
+}
+
+std::string VisibleLineEnds(const std::string& bytes) {
+    std::string shown;
+    for (char c : bytes) {
+        if (c == '\n') {
+            shown += "\\n";
+        } else if (c == '\r') {
+            shown += "\\r";
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}

@@ -13,6 +13,12 @@ extern const char kTraceLineEnd[];
 // column, 4 the message.
 extern const std::regex kTraceLineHeader;
 
+// `text` as the trace file holds it: each "\n" is kTraceLineEnd.
+std::string InTraceFileForm(const std::string& text);
+
+// `bytes` with CR and LF shown as \r and \n, for a failure message.
+std::string VisibleLineEnds(const std::string& bytes);
+
 // Splits trace file bytes into lines. Adds a test failure for a last line
 // without its line end and for a bare line feed inside a line.
 std::vector<std::string> TraceFileLines(const std::string& bytes);
