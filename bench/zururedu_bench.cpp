@@ -12,6 +12,12 @@
 namespace {
 void TraceLine() { DebugMessage(kModule, kLevel, kFormat, kByteCount, kPeer); }
 
+// The workload's message with a floating-point field, which the library leaves
+// to the platform's formatter whole.
+constexpr const char* kFloatFormat = "sent %d bytes to %s in %.3f ms";
+constexpr double kMilliseconds = 1.25;
+void TraceFloatLine() { DebugMessage(kModule, kLevel, kFloatFormat, kByteCount, kPeer, kMilliseconds); }
+
 void DumpBuffer() { debug_dump_buffer(kModule, kLevel, kDumpTitle, DumpBytes(), kDumpLength, 0); }
 
 void BM_Line(benchmark::State& state) {
@@ -61,6 +67,11 @@ void BM_RefusedByModule(benchmark::State& state) {
     for (auto _ : state) TraceLine();
 }
 
+void BM_LineFloat(benchmark::State& state) {
+    EmptyFile(ZururuduTraceFile());
+    for (auto _ : state) TraceFloatLine();
+}
+
 void BM_Dump(benchmark::State& state) {
     EmptyFile(ZururuduTraceFile());
     for (auto _ : state) DumpBuffer();
@@ -68,6 +79,7 @@ void BM_Dump(benchmark::State& state) {
 
 const bool kLineRuns = RegisterLineRuns("zururedu", &BM_Line);
 BENCHMARK(BM_LineListed)->Name("line/zururedu_listed")->Iterations(kLinesPerRun)->Repetitions(kRepetitions);
+BENCHMARK(BM_LineFloat)->Name("line/zururedu_float")->Iterations(kLinesPerRun)->Repetitions(kRepetitions);
 BENCHMARK(BM_RefusedByLevel)->Name("refused/zururedu_level")->Repetitions(kRepetitions);
 BENCHMARK(BM_RefusedByLevelInline)->Name("refused/zururedu_macro")->Repetitions(kRepetitions);
 BENCHMARK(BM_RefusedByModule)->Name("refused/zururedu_module")->Repetitions(kRepetitions);

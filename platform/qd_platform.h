@@ -154,7 +154,9 @@ char16_t* QDStrCatW(char16_t* destination, const char16_t* source);
 // fills them. REQUIRES: capacity > 0; a caller that needs a terminated text
 // writes one at buffer[capacity - 1] when the result is negative or not
 // below capacity. Returns the formatter's own result: the whole text's length
-// or a negative value (msvcrt: also for a cut text).
+// or a negative value (msvcrt: also for a cut text). Byte for byte that
+// library's text: the conversions whose text the C standard defines are
+// formatted by the library itself (platform/own_format.h), the rest by it.
 int QDFormatV(char* buffer, size_t capacity, const char* format, va_list args)
     __attribute__((format(printf, 3, 0)));
 int QDFormat(char* buffer, size_t capacity, const char* format, ...) __attribute__((format(printf, 3, 4)));

@@ -1,4 +1,4 @@
-// Local time to the millisecond from the real-time clock.
+// Local time to the millisecond from the real-time clock, read once a call.
 #include "platform/qd_platform.h"
 #include "fork_locks.h"
 
@@ -6,16 +6,35 @@
 #include <time.h>
 
 namespace {
-// The local time of one second, per thread: converting to local time costs
-// more than the rest of a trace line, so each thread does it once per second.
-// A new second is always converted afresh, so time zone and daylight-saving
-// changes show from the next second on.
+// What tzset() sets when the time zone changes: the zone's names and its
+// offset from UTC. A conversion made under other values is of another zone.
+struct ZoneMark {
+    const char* names[2];
+    long offset;
+    int daylight;
+
+    bool operator==(const ZoneMark& other) const {
+        return names[0] == other.names[0] && names[1] == other.names[1] && offset == other.offset &&
+               daylight == other.daylight;
+    }
+};
+
+// Relaxed loads: a host may call tzset() in another thread at any time.
+ZoneMark CurrentZone() {
+    return ZoneMark{{__atomic_load_n(&tzname[0], __ATOMIC_RELAXED), __atomic_load_n(&tzname[1], __ATOMIC_RELAXED)},
+                    __atomic_load_n(&timezone, __ATOMIC_RELAXED), __atomic_load_n(&daylight, __ATOMIC_RELAXED)};
+}
+
+// The local time of one second in one zone, per thread: converting to local
+// time costs more than the rest of a trace line, so each thread does it once
+// per second, and again when the zone changes (from the next call on).
 struct LocalSecond {
     time_t second;
+    ZoneMark zone;
     bool valid;
     QDLocalTime time;  // milliseconds unused
 };
-thread_local LocalSecond t_lastSecond = {0, false, {}};
+thread_local LocalSecond t_lastSecond = {0, {}, false, {}};
 
 // The C library's local time conversion takes a lock of its own, which a
 // fork while another thread is inside would leave held in the child. The
@@ -38,7 +57,8 @@ QDStatus QDTimeGetLocal(QDLocalTime* out) {
     struct timespec now;
     if (clock_gettime(CLOCK_REALTIME, &now) != 0) return QD_E_FAIL;
     LocalSecond& cache = t_lastSecond;
-    if (!cache.valid || cache.second != now.tv_sec) {
+    const ZoneMark zone = CurrentZone();
+    if (!cache.valid || cache.second != now.tv_sec || !(cache.zone == zone)) {
         struct tm local;
         if (!ConvertToLocal(now.tv_sec, &local)) return QD_E_FAIL;
         cache.time.year = static_cast<uint16_t>(local.tm_year + 1900);
@@ -49,7 +69,12 @@ QDStatus QDTimeGetLocal(QDLocalTime* out) {
         cache.time.minute = static_cast<uint16_t>(local.tm_min);
         cache.time.second = static_cast<uint16_t>(local.tm_sec);
         cache.second = now.tv_sec;
-        cache.valid = true;
+        // The conversion itself may set the zone's names (from the zone file,
+        // for that second); a zone set meanwhile by another thread makes the
+        // two marks differ, and the next call converts again.
+        const ZoneMark after = CurrentZone();
+        cache.zone = after;
+        cache.valid = after == zone;
     }
     *out = cache.time;
     out->milliseconds = static_cast<uint16_t>(now.tv_nsec / 1000000);
