@@ -26,6 +26,7 @@ struct Target {
 const Target kTargets[] = {
     {"line/zururedu", "line/spdlog_st", 0.4},
     {"line/zururedu", "line/spdlog_st", 0.3},
+    {"line/zururedu", "line/spdlog_st", 0.25},
     {"line/zururedu_listed", "line/spdlog_st", 0.3},
     {"line/zururedu", "line/floor", 2.0},
     {"line_8_threads/zururedu", "line_8_threads/spdlog_mt", 0.5},
@@ -33,6 +34,7 @@ const Target kTargets[] = {
     {"refused/zururedu_module", "refused/spdlog", 3.0},
     {"refused/zururedu_macro", "refused/spdlog", 0.1},
     {"dump/zururedu", "dump/spdlog_to_hex", 0.5},
+    {"dump/zururedu", "dump/spdlog_to_hex", 0.4},
 };
 
 void PrintRatio(double value, double reference) {
@@ -70,7 +72,7 @@ bool PrintResultsTable(const std::map<std::string, double>& medians) {
         const double ratio = value / against;
         const bool met = ratio <= target.atMost;
         allMet = allMet && met;
-        std::printf("%-32s <= %.1f x %-26s %7.3fx  %s\n", target.benchmark, target.atMost,
+        std::printf("%-32s <= %-4g x %-26s %7.3fx  %s\n", target.benchmark, target.atMost,
                     target.against, ratio, met ? "met" : "MISSED");
     }
     return allMet;

@@ -24,13 +24,20 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 bin="$ZURUREDU_ROOT/build/fuzz/bin"
 work="$ZURUREDU_ROOT/build/fuzz/corpus"
 failed=0
-for corpus in "$ZURUREDU_ROOT"/tests/fuzz/corpus/*/; do
-    target=$(basename "$corpus")
+# Every target runs, each from its seeds: a target without them fails the run.
+for program in "$bin"/*_fuzz; do
+    target=$(basename "$program" _fuzz)
+    corpus="$ZURUREDU_ROOT/tests/fuzz/corpus/$target/"
+    if ! compgen -G "$corpus*" >/dev/null; then
+        echo "FAILED: $target has no seeds in $corpus" >&2
+        failed=1
+        continue
+    fi
     rm -rf "$work/$target" && mkdir -p "$work/$target"
     cp "$corpus"* "$work/$target/"
     echo "== $target: ${seconds}s on $(ls "$work/$target" | wc -l) seeds"
     # -error_exitcode: a finding; -timeout: one input that hangs is a finding too.
-    if ! "$bin/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -error_exitcode=77 \
+    if ! "$program" -max_total_time="$seconds" -timeout=10 -error_exitcode=77 \
             -artifact_prefix="$work/$target-" -print_final_stats=1 "$work/$target" \
             >"$work/$target.log" 2>&1; then
         tail -n 60 "$work/$target.log" >&2

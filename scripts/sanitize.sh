@@ -11,9 +11,12 @@ source "$ZURUREDU_ROOT/scripts/build.sh"
 zururedu_require $ZURUREDU_NATIVE_PACKAGES
 mkdir -p "$ZURUREDU_ROOT/build"
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+# check_printf=0: the sanitizers' own printf parser refuses formats the C
+# library accepts (the formatter's differential test feeds it malformed ones);
+# the calls are still intercepted.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:check_printf=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-export TSAN_OPTIONS=halt_on_error=1
+export TSAN_OPTIONS=halt_on_error=1:check_printf=0
 
 run_sanitized() {  # run_sanitized NAME SANITIZERS
     echo "== native tree with -fsanitize=$2 (build/$1)"

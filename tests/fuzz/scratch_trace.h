@@ -22,17 +22,22 @@ public:
         DConfig.state = ZURUREDU_STATE_SET_UP;
         DConfig.pid = 1234;
         std::strcpy(DConfig.modules, "all");
-        std::strcpy(DConfig.traceFile, "scratch");
         char pattern[] = "/tmp/zururedu-fuzz-XXXXXX";
         const int fd = mkstemp(pattern);
         if (fd < 0) std::abort();
         close(fd);
         path_ = pattern;
+        // The sink puts its buffer file beside the trace file it is told of.
+        std::strcpy(DConfig.traceFile, pattern);
         QDFileHandle file = QD_NO_FILE;
         if (QDTraceFileOpen(path_.c_str(), 1, &file) != QD_OK || !TraceSinkOpen(file)) std::abort();
     }
 
-    ~ScratchTrace() { unlink(path_.c_str()); }
+    // A clean close removes the sink's buffer file.
+    ~ScratchTrace() {
+        TraceSinkClose(false);
+        unlink(path_.c_str());
+    }
 
     // What the calls since the previous Take wrote; the file starts empty again.
     std::string Take() {

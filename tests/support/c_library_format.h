@@ -6,7 +6,6 @@
 
 #include <cstdarg>
 #include <cstddef>
-#include <cstdio>
 #include <string>
 
 // The whole text of `format` (at most 4,095 characters; a longer one fails the test).
@@ -14,12 +13,6 @@ std::string CLibraryFormat(const char* format, ...);
 
 // The formatter itself with its own cut and result, imported as the library
 // imports it: glibc's vsnprintf, msvcrt.dll's _vsnprintf.
-inline int CLibraryFormatV(char* buffer, size_t capacity, const char* format, va_list args) {
-#ifdef _WIN32
-    return ::_vsnprintf(buffer, capacity, format, args);
-#else
-    return std::vsnprintf(buffer, capacity, format, args);
-#endif
-}
+int CLibraryFormatV(char* buffer, size_t capacity, const char* format, va_list args);
 
 #endif  // ZURUREDU_C_LIBRARY_FORMAT_H

@@ -16,16 +16,20 @@ MsvcrtVsnprintf MsvcrtFormatter() {
 }
 }  // namespace
 
-std::string CLibraryFormat(const char* format, ...) {
+int CLibraryFormatV(char* buffer, size_t capacity, const char* format, va_list args) {
     MsvcrtVsnprintf formatter = MsvcrtFormatter();
     if (!formatter) {
         ADD_FAILURE() << "msvcrt.dll has no _vsnprintf";
-        return std::string();
+        return -1;
     }
+    return formatter(buffer, capacity, format, args);
+}
+
+std::string CLibraryFormat(const char* format, ...) {
     char buffer[4096];
     va_list args;
     va_start(args, format);
-    int n = formatter(buffer, sizeof buffer - 1, format, args);  // cut texts fail below
+    int n = CLibraryFormatV(buffer, sizeof buffer - 1, format, args);  // cut texts fail below
     va_end(args);
     EXPECT_GE(n, 0) << format;
     return n < 0 ? std::string() : std::string(buffer, n);

@@ -1,13 +1,12 @@
 // QDTimeGetLocal converts each second once per thread: it agrees with the C
 // library's local time of the same second, and a time zone change shows from
-// the next second on.
+// the next reading on.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
 #include <optional>
 #include <string>
-#include <thread>
 #include <time.h>
 
 #include "platform/qd_platform.h"
@@ -67,26 +66,24 @@ public:
         else unsetenv("TZ");
         tzset();
     }
-    // A zone change shows from the next second on, so the change waits for it:
-    // this thread may have converted the current second under another zone.
-    static void SetFromTheNextSecond(const char* zone) {
+    // No wait after the change: this thread's current second, converted under
+    // the old zone, must not be reused.
+    static void Set(const char* zone) {
         setenv("TZ", zone, 1);
         tzset();
-        const std::time_t changed = RealTimeSecond();
-        while (RealTimeSecond() == changed) std::this_thread::yield();
     }
 
 private:
     std::optional<std::string> saved_;
 };
 
-TEST(PosixLocalTime, AgreesWithTheCLibraryAndFollowsAZoneChangeFromTheNextSecond) {
+TEST(PosixLocalTime, AgreesWithTheCLibraryAndFollowsAZoneChangeAtOnce) {
     ZoneScope zone;
-    ZoneScope::SetFromTheNextSecond("UTC0");
+    ZoneScope::Set("UTC0");
     const Reading utc = ReadBothWithinOneSecond();
     ExpectSameTime(utc, "UTC");
 
-    ZoneScope::SetFromTheNextSecond("XST-5");  // five hours east of UTC, no daylight-saving time
+    ZoneScope::Set("XST-5");  // five hours east of UTC, no daylight-saving time
     const Reading east = ReadBothWithinOneSecond();
     ASSERT_NE(east.library.tm_hour, utc.library.tm_hour) << "the zone change moves the hour";
     ExpectSameTime(east, "five hours east");
