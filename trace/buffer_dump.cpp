@@ -15,11 +15,29 @@ constexpr size_t kTitleBufferSize = 200;   // the title line, at most 199 charac
 constexpr size_t kBytesPerRow = 16;
 constexpr size_t kHexColumnWidth = 50;     // "xx xx xx xx xx xx xx xx - xx ... xx "
 constexpr size_t kDashPosition = 24;
-const char kHexDigits[] = "0123456789abcdef";
 const char kRowMiddle[] = " | ";
 
 // Characters of one row besides the header: tab, hex, " | ", text, newline.
 constexpr size_t kRowBodyLength = 1 + kHexColumnWidth + 3 + kBytesPerRow + 1;
+
+// Each byte's two hexadecimal digits and its character in the text column,
+// looked up rather than computed: a row is then two stores a byte.
+struct ByteTexts {
+    char hex[256][2];
+    char shown[256];
+    constexpr ByteTexts() : hex(), shown() {
+        const char digits[] = "0123456789abcdef";
+        for (int b = 0; b < 256; ++b) {
+            hex[b][0] = digits[b >> 4];
+            hex[b][1] = digits[b & 0x0F];
+            shown[b] = (b >= 0x20 && b <= 0x7E) ? static_cast<char>(b) : '.';
+        }
+    }
+};
+constexpr ByteTexts kByteTexts;
+
+// Where byte j's digits go in the hex column: groups of 8 around " - ".
+constexpr size_t HexOffset(size_t j) { return j < 8 ? 3 * j : 26 + 3 * (j - 8); }
 
 // Appends one row "<header>\t<hex> | <text>\n" for the bytes [first, first + n).
 char* AppendRow(char* out, const char* header, size_t headerLength, const unsigned char* bytes,
@@ -33,11 +51,17 @@ char* AppendRow(char* out, const char* header, size_t headerLength, const unsign
     std::memcpy(hex + kHexColumnWidth, kRowMiddle, 3);
     std::memset(text, ' ', kBytesPerRow);
     hex[kDashPosition] = '-';
-    for (size_t j = 0; j < n; ++j) {
-        size_t at = j < 8 ? 3 * j : 26 + 3 * (j - 8);
-        hex[at] = kHexDigits[bytes[j] >> 4];
-        hex[at + 1] = kHexDigits[bytes[j] & 0x0F];
-        text[j] = (bytes[j] >= 0x20 && bytes[j] <= 0x7E) ? static_cast<char>(bytes[j]) : '.';
+    if (n == kBytesPerRow) {
+        // A whole row, the common case: a fixed count the compiler unrolls.
+        for (size_t j = 0; j < kBytesPerRow; ++j) {
+            std::memcpy(hex + HexOffset(j), kByteTexts.hex[bytes[j]], 2);
+            text[j] = kByteTexts.shown[bytes[j]];
+        }
+    } else {
+        for (size_t j = 0; j < n; ++j) {
+            std::memcpy(hex + HexOffset(j), kByteTexts.hex[bytes[j]], 2);
+            text[j] = kByteTexts.shown[bytes[j]];
+        }
     }
     text[kBytesPerRow] = '\n';
     return text + kBytesPerRow + 1;
