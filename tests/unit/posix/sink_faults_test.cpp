@@ -33,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "os_threads.h"
 #include "platform/qd_platform.h"
 #include "test_env.h"
 #include "trace/dconfig.h"
@@ -289,6 +290,8 @@ void StopAsTheUnloadDoes() {
 constexpr int kExitThreads = 16;
 
 [[noreturn]] void TraceForever(int thread) {
+    // Its pieces are alive when the process exits under it: no leak of theirs.
+    IgnoreLeaksOfCallingThread();
     t_thread = thread;
     for (int64_t sequence = 0;; ++sequence) TracePiece(thread, sequence);
 }
