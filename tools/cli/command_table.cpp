@@ -27,14 +27,14 @@ const Command kCommands[] = {
      "                                            (vesk.log), under ...\\Vesk\\Event Log\n"
      "A refused value changes nothing. Processes read the settings at their first\n"
      "trace call: running processes keep what they read.\n",
-     RunSet},
+     RunSet, true},
     {"unset", "remove one trace setting (the library writes its default back)",
      "usage: zururedu unset NAME\n"
      "\n"
      "Removes one trace setting (NAME as for set). The next process that traces\n"
      "writes the default back; a removed Trace Directory (or eventlog) is derived\n"
      "again from the installation data.\n",
-     RunUnset},
+     RunUnset, true},
     {"trace", "write one trace line through the library",
      "usage: zururedu trace [--module M] [--level L] [--] TEXT...\n"
      "\n"

@@ -13,6 +13,7 @@ struct Command {
     const char* summary;
     const char* help;  // usage line first, then what it does
     int (*run)(const Args& args);
+    bool writesSettings = false;  // refused, not run, when the store's location cannot be used
 };
 
 int RunConfig(const Args& args);

@@ -57,8 +57,9 @@ int main(int argc, char** argv) {
             std::fputs(command->help, stdout);
             return 0;
         }
-        std::string note = StoreLocationNote();
-        if (!note.empty()) std::fprintf(stderr, "zururedu: warning: %s\n", note.c_str());
+        const StoreLocationNote store = FindStoreLocationNote();
+        if (!store.refusal.empty() && command->writesSettings) throw Failure(store.refusal);
+        if (!store.warning.empty()) std::fprintf(stderr, "zururedu: warning: %s\n", store.warning.c_str());
         return command->run(args);
     } catch (const CliError& error) {
         std::fprintf(stderr, "zururedu %s: %s\n", command->name, error.what());

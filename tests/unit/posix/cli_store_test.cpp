@@ -1,20 +1,25 @@
 // The tool on Linux, where the settings are a store file: what it says when
 // the file cannot be parsed or written, about texts the store cannot take,
-// and about a store directory it does not use.
+// and about a store directory it cannot use.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sched.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 
 #include "platform/qd_platform.h"
 #include "registry_sandbox.h"
 #include "tests/unit/cli_tool.h"
+#include "tests/unit/eventlog_test_helpers.h"
 #include "trace_fixture.h"
 
 namespace {
@@ -124,16 +129,69 @@ TEST(CliStore, FileNamesWithControlCharactersStayOnOneLine) {
     EXPECT_EQ(run.out, std::vector<std::string>{"           5  " + dir + "/20260101_000000.000_a\\x0Ab\\\\c\\x7F_1_COMM.TRC"});
 }
 
-TEST(CliStore, ARelativeStoreDirectoryIsIgnoredAndTheToolSaysSo) {
-    RegistrySandbox sandbox;
-    ChildOptions options;
-    options.env = {{"QD_REGISTRY_DIR", "store"}};
-    ToolRun run = RunTool({"set"}, options);
-    EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.err, (std::vector<std::string>{
-                           "zururedu: warning: QD_REGISTRY_DIR \"store\" is not an absolute path: the library and "
-                           "the tool ignore it and use " QD_MACHINE_STORE_DIR "/machine.reg",
-                           "zururedu set: set takes a setting and a value", "usage: zururedu set NAME VALUE"}));
+// Runs in a child of its own, in a private mount namespace with a tmpfs over
+// the machine's store directory, so that a tool which fell back to the
+// machine's store would write the tmpfs, never the machine. Prints
+// "skip: <why>" when it may not mount.
+TEST(CliStoreHelper, AStoreDirectoryThatCannotBeUsedChangesNothing) {
+    if (!InHelperRun()) GTEST_SKIP() << "helper of AStoreDirectoryThatCannotBeUsedChangesNothing";
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", QD_MACHINE_STORE_DIR, "tmpfs", 0, "size=64k") != 0) {
+        std::printf("skip: cannot mount a tmpfs over " QD_MACHINE_STORE_DIR " here: %s\n", std::strerror(errno));
+        return;
+    }
+    ScratchDir scratch;
+    ASSERT_EQ(chdir(scratch.path().c_str()), 0);  // where a relative directory would be made
+    const std::string file = scratch.file("store-file");
+    WriteWholeFile(file, "not a directory");
+    const std::string machine = QD_MACHINE_STORE_DIR "/machine.reg";
+    const std::string relative = "QD_REGISTRY_DIR \"relreg\" is not an absolute path";
+    const std::string notDirectory = "QD_REGISTRY_DIR \"" + file + "\" is not a directory";
+    const std::string throughFile = "QD_REGISTRY_DIR \"" + file + "/sub\" is not a directory";
+    const std::string remedy = ": nothing is changed; set it to the absolute path of a directory, or unset it";
+    const std::string noDirectory = "no trace directory: Trace Directory is not set and no InstallData is found";
+    const struct {
+        std::string storeDirectory;
+        std::vector<std::string> args;
+        int exitCode;
+        std::vector<std::string> err;
+    } cases[] = {
+        {"relreg", {"set", "level", "info"}, 1, {"zururedu set: " + relative + remedy}},
+        {"relreg", {"unset", "level"}, 1, {"zururedu unset: " + relative + remedy}},
+        {"relreg", {"set", "eventlog", "/tmp"}, 1, {"zururedu set: " + relative + remedy}},
+        {"relreg", {"set"}, 1, {"zururedu set: " + relative + remedy}},
+        {file, {"set", "level", "info"}, 1, {"zururedu set: " + notDirectory + remedy}},
+        {file + "/sub", {"unset", "directory"}, 1, {"zururedu unset: " + throughFile + remedy}},
+        {"relreg", {"files"}, 1,
+         {"zururedu: warning: " + relative + ": the library and the tool ignore it and use " + machine,
+          "zururedu files: " + noDirectory}},
+        {file, {"files"}, 1,
+         {"zururedu: warning: " + notDirectory + ": the library and the tool find no settings there and can write none",
+          "zururedu files: " + noDirectory}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.storeDirectory + " " + c.args[0]);
+        ChildOptions options;
+        options.env = {{"QD_REGISTRY_DIR", c.storeDirectory}, {"XDG_CONFIG_HOME", scratch.file("config")}};
+        ToolRun run = RunTool(c.args, options);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_TRUE(run.out.empty());
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_TRUE(std::filesystem::is_empty(QD_MACHINE_STORE_DIR));
+        EXPECT_FALSE(std::filesystem::exists(scratch.file("relreg")));
+        EXPECT_FALSE(std::filesystem::exists(scratch.file("config")));
+        EXPECT_EQ(ReadWholeFile(file), "not a directory");
+    }
+    ASSERT_EQ(chdir("/"), 0);
+}
+
+TEST(CliStore, AStoreDirectoryThatCannotBeUsedChangesNothing) {
+    ChildResult child =
+        RunHelperTest("zururedu_tests", "CliStoreHelper.AStoreDirectoryThatCannotBeUsedChangesNothing", {});
+    ASSERT_EQ(child.exitCode, 0) << child.out << child.err;
+    std::smatch m;
+    if (std::regex_search(child.out, m, std::regex("skip: [^\n]*"))) GTEST_SKIP() << m[0].str();
+    EXPECT_NE(child.out.find("[  PASSED  ] 1 test"), std::string::npos) << child.out;
 }
 
 // The user root shows it without touching the machine's store: with a
