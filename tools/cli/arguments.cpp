@@ -4,12 +4,12 @@
 
 #include "tools/cli/cli_error.h"
 
-Arguments::Arguments(const std::vector<std::string>& args,
+Arguments::Arguments(const Args& args,
                      std::initializer_list<const char*> valueOptions,
                      std::initializer_list<const char*> flags) {
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
+        const Word& arg = args[i];
         // "-5" is a number, not an option.
         bool number = arg.size() >= 2 && arg[1] >= '0' && arg[1] <= '9';
         if (optionsEnded || arg.size() < 2 || arg[0] != '-' || number) {
@@ -44,7 +44,7 @@ bool Arguments::flag(const std::string& name) const {
     return std::find(flags_.begin(), flags_.end(), name) != flags_.end();
 }
 
-bool AsksForHelp(const std::vector<std::string>& args) {
+bool AsksForHelp(const Args& args) {
     for (const std::string& arg : args) {
         if (arg == "--") return false;
         if (arg == "--help" || arg == "-h") return true;

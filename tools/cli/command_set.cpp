@@ -20,28 +20,36 @@ bool NamesEventLog(const std::string& name) {
     return QDStrICmpA(name.c_str(), "eventlog") == 0 || QDStrICmpA(name.c_str(), "EventLogDirectory") == 0;
 }
 
-// EventLogDirectory: a directory the library reads whole; it creates it at
-// its first event.
-int SetEventLogDirectory(const std::string& text) {
-    if (text.empty()) throw Failure("EventLogDirectory not changed: the directory is empty");
-    std::optional<std::u16string> wide = ToWide(text);
-    if (!wide) {
-        throw Failure(std::string("EventLogDirectory not changed: the value is not ") + NarrowEncodingName() +
-                      " text");
+// "<name> not changed: the value is not UTF-8 text": a word that is not
+// text of the command line's encoding.
+CliError NotText(const char* name) {
+    return Failure(std::string(name) + " not changed: the value is not " + NarrowEncodingName() + " text");
+}
+
+// EventLogDirectory: a directory the library reads whole, as wide text; it
+// creates it at its first event. Stored with the platform's separators and
+// without a final one (the library puts one before the file's name).
+int SetEventLogDirectory(const Word& value) {
+    if (!value.given) throw NotText("EventLogDirectory");
+    std::u16string directory = *value.given;
+    for (char16_t& c : directory) {
+        if (QDIsPathSeparatorW(c)) c = QD_PATH_SEPARATOR_W;
     }
+    while (directory.size() > 1 && directory.back() == QD_PATH_SEPARATOR_W) directory.pop_back();
+    if (directory.empty()) throw Failure("EventLogDirectory not changed: the directory is empty");
     const uint32_t longest = MaxConfiguredEventLogDirectory(kEventLogDirectorySize);
-    if (wide->size() > longest) {
+    if (directory.size() > longest) {
         throw Failure("EventLogDirectory not changed: the library reads at most " + std::to_string(longest) +
                       " characters of it");
     }
-    if (!std::filesystem::path(text).is_absolute()) {
+    if (!std::filesystem::path(directory).is_absolute()) {
         std::fprintf(stderr, "zururedu set: warning: the directory is relative: each process takes it from its "
                              "own working directory\n");
     }
     QDStatus status = QDRegistrySetValue(QD_ROOT_MACHINE, kEventLogRegistryKey, kEventLogDirectoryValue, QD_REG_STRING,
-                                         wide->c_str(), static_cast<uint32_t>(wide->size() * sizeof(char16_t)));
+                                         directory.c_str(), static_cast<uint32_t>(directory.size() * sizeof(char16_t)));
     if (status != QD_OK) throw Failure("cannot write EventLogDirectory: " + DescribeStatus(status));
-    std::printf("EventLogDirectory = \"%s\"\n", text.c_str());
+    std::printf("EventLogDirectory = \"%s\"\n", Narrow(directory).c_str());
     return 0;
 }
 
@@ -75,21 +83,22 @@ int RunSet(const Args& args) {
     if (NamesEventLog(operands[0])) return SetEventLogDirectory(operands[1]);
     const TraceSetting& setting = SettingNamed(operands[0]);
 
+    const char* name = setting.definition.name;
+    if (!operands[1].given) throw NotText(name);
     ValueCheck check = setting.check(operands[1]);
-    if (!check.accepted) throw Failure(std::string(setting.definition.name) + " not changed: " + check.message);
-    if (!ToWide(check.stored)) {
-        throw Failure(std::string(setting.definition.name) + " not changed: the value is not " + NarrowEncodingName() +
-                      " text");
-    }
+    if (!check.accepted) throw Failure(std::string(name) + " not changed: " + check.message);
     if (!SettingTextFits(check.stored)) {
-        throw Failure(std::string(setting.definition.name) +
-                      " not changed: the library reads at most " + std::to_string(kMaxSettingCharacters) +
-                      " characters of a value, and at most " + std::to_string(kSettingTextSize - 1) +
-                      " bytes of its narrow form");
+        throw Failure(std::string(name) + " not changed: the library reads at most " +
+                      std::to_string(kMaxSettingCharacters) + " characters of a value, and at most " +
+                      std::to_string(kSettingTextSize - 1) + " bytes of its narrow form");
     }
     if (!check.message.empty()) std::fprintf(stderr, "zururedu set: warning: %s\n", check.message.c_str());
+    if (!ToNarrow(check.stored)) {
+        std::fprintf(stderr, "zururedu set: warning: processes read %s as %s text, which lacks some of its "
+                             "characters: they take it as missing\n", name, NarrowEncodingName());
+    }
     CheckWritten(WriteSettingText(setting.definition, check.stored), setting);
-    std::printf("%s = \"%s\"\n", setting.definition.name, check.stored.c_str());
+    std::printf("%s = \"%s\"\n", name, Narrow(check.stored).c_str());
     return 0;
 }
 

@@ -3,10 +3,9 @@
 #ifndef ZURUREDU_CLI_COMMANDS_H
 #define ZURUREDU_CLI_COMMANDS_H
 
-#include <string>
-#include <vector>
+#include <cstddef>
 
-using Args = std::vector<std::string>;
+#include "tools/cli/command_line.h"
 
 struct Command {
     const char* name;

@@ -32,27 +32,28 @@ std::string UsageLine(const Command& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
+    const Args words = CommandLineWords(argc, argv);
+    if (words.empty()) {
         PrintOverview(stderr);
         return kExitUsage;
     }
-    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
-        std::strcmp(argv[1], "help") == 0) {
+    const std::string& name = words[0];
+    if (name == "--help" || name == "-h" || name == "help") {
         PrintOverview(stdout);
         return 0;
     }
-    if (std::strcmp(argv[1], "--version") == 0) {
+    if (name == "--version") {
         std::printf("zururedu %s\n", ZURUREDU_VERSION);
         return 0;
     }
-    const Command* command = FindCommand(argv[1]);
+    const Command* command = FindCommand(name.c_str());
     if (!command) {
-        std::fprintf(stderr, "zururedu: unknown command \"%s\"\n", argv[1]);
+        std::fprintf(stderr, "zururedu: unknown command \"%s\"\n", name.c_str());
         PrintOverview(stderr);
         return kExitUsage;
     }
     try {
-        Args args(argv + 2, argv + argc);
+        const Args args(words.begin() + 1, words.end());
         if (AsksForHelp(args)) {
             std::fputs(command->help, stdout);
             return 0;

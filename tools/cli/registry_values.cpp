@@ -30,24 +30,19 @@ SettingText ReadSettingText(const TraceSettingDefinition& setting) {
     return result;
 }
 
-QDStatus WriteSettingText(const TraceSettingDefinition& setting, const std::string& text) {
-    const SettingsKey key;
-    if (!key.get()) return QD_E_FAIL;
-    return RegWriteString(key.get(), setting.name, text.c_str(), static_cast<uint32_t>(Wide(text).size()));
+QDStatus WriteSettingText(const TraceSettingDefinition& setting, const std::u16string& text) {
+    return QDRegistrySetValue(QD_ROOT_MACHINE, Wide(kTraceSettingsKey).c_str(), Wide(setting.name).c_str(),
+                              QD_REG_STRING, text.c_str(), static_cast<uint32_t>(text.size() * 2 + 2));
 }
 
 QDStatus DeleteSetting(const TraceSettingDefinition& setting) {
     return QDRegistryDeleteValue(QD_ROOT_MACHINE, Wide(kTraceSettingsKey).c_str(), Wide(setting.name).c_str());
 }
 
-bool SettingTextFits(const std::string& text) {
-    std::optional<std::u16string> wide = ToWide(text);
-    if (!wide) return false;
-    uint32_t bytes = static_cast<uint32_t>(wide->size() * 2 + 2);
-    if (bytes > kSettingReadCapacity) return false;
-    // The library converts it back into its setting text buffer.
-    char narrow[kSettingTextSize];
-    return QDUnicodeToAnsi(narrow, wide->c_str(), sizeof narrow) != 0;
+bool SettingTextFits(const std::u16string& text) {
+    if (text.size() * 2 + 2 > kSettingReadCapacity) return false;
+    const std::optional<std::string> narrow = ToNarrow(text);
+    return !narrow || narrow->size() < kSettingTextSize;
 }
 
 std::string DescribeStatus(QDStatus status) {

@@ -103,14 +103,14 @@ TEST(CliStore, ADirectoryOverItsByteLimitIsRefusedThoughItCanBeRead) {
     ASSERT_EQ(atLimit.size(), 193u);
     ToolRun fits = RunTool({"set", "directory", atLimit});
     EXPECT_EQ(fits.exitCode, 0);
-    EXPECT_EQ(RegistrySandbox::GetSetting("Trace Directory"), atLimit);
+    EXPECT_EQ(RegistrySandbox::GetSetting("Trace Directory"), atLimit + "/");
 
     const std::string over = atLimit + "y";
     ToolRun refused = RunTool({"set", "directory", over});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.err, std::vector<std::string>{"zururedu set: Trace Directory not changed: the directory is "
                                                     "longer than 194 bytes with its final separator"});
-    EXPECT_EQ(RegistrySandbox::GetSetting("Trace Directory"), atLimit);
+    EXPECT_EQ(RegistrySandbox::GetSetting("Trace Directory"), atLimit + "/");
 
     RegistrySandbox::SetSetting("Trace Directory", over + "/");
     ToolRun config = RunTool({"config"});
