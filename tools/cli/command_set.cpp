@@ -48,14 +48,14 @@ int SetEventLogDirectory(const Word& value) {
     }
     QDStatus status = QDRegistrySetValue(QD_ROOT_MACHINE, kEventLogRegistryKey, kEventLogDirectoryValue, QD_REG_STRING,
                                          directory.c_str(), static_cast<uint32_t>(directory.size() * sizeof(char16_t)));
-    if (status != QD_OK) throw Failure("cannot write EventLogDirectory: " + DescribeStatus(status));
+    if (status != QD_OK) throw Failure("cannot write EventLogDirectory: " + DescribeWriteFailure(status));
     std::printf("EventLogDirectory = \"%s\"\n", Narrow(directory).c_str());
     return 0;
 }
 
 int UnsetEventLogDirectory() {
     QDStatus status = QDRegistryDeleteValue(QD_ROOT_MACHINE, kEventLogRegistryKey, kEventLogDirectoryValue);
-    if (status != QD_OK) throw Failure("cannot write EventLogDirectory: " + DescribeStatus(status));
+    if (status != QD_OK) throw Failure("cannot write EventLogDirectory: " + DescribeWriteFailure(status));
     std::printf("EventLogDirectory removed: the next event derives it from the installation data\n");
     return 0;
 }
@@ -71,7 +71,7 @@ const TraceSetting& SettingNamed(const std::string& name) {
 
 void CheckWritten(QDStatus status, const TraceSetting& setting) {
     if (status != QD_OK) {
-        throw Failure(std::string("cannot write ") + setting.definition.name + ": " + DescribeStatus(status));
+        throw Failure(std::string("cannot write ") + setting.definition.name + ": " + DescribeWriteFailure(status));
     }
 }
 }  // namespace

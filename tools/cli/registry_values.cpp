@@ -56,3 +56,21 @@ std::string DescribeStatus(QDStatus status) {
     if (words.empty() && status == QD_E_FAIL) words = "failed for a reason the system does not name";
     return words.empty() ? std::string(number) : std::string(number) + " (" + words + ")";
 }
+
+bool IsStoreFailure(QDStatus status) {
+    // The value's own: absent, too long, not a string or not convertible.
+    return status != QD_OK && status != QD_E_NOT_FOUND && status != QD_E_MORE_DATA && status != 1;
+}
+
+std::string DescribeStoreFailure(QDStatus status) {
+    if (status == QD_E_BAD_FORMAT) return SystemStatusText(status);
+    return "cannot read " + MachineSettingsStore() + ": " + DescribeStatus(status);
+}
+
+std::string DescribeWriteFailure(QDStatus status) {
+    if (status == QD_E_BAD_FORMAT) return SystemStatusText(status);
+    if (status == QD_E_ACCESS_DENIED) {
+        return "this user may not change " + MachineSettingsStore() + "; " + AccessDeniedAdvice();
+    }
+    return DescribeStatus(status);
+}

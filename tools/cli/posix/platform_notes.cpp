@@ -47,9 +47,15 @@ std::string SystemStatusText(QDStatus status) {
         if (known.status == status) return std::strerror(known.error);
     }
     if (status == QD_E_BAD_FORMAT) {
-        return "the store file " + MachineSettingsStore() + " cannot be used: " + qdreg::StoreProblem(QD_ROOT_MACHINE);
+        return "the store file " + MachineSettingsStore() + " cannot be parsed (" + qdreg::StoreProblem(QD_ROOT_MACHINE) +
+               "): correct it there, or remove the file to start an empty store; until then processes use the "
+               "defaults and never write the file";
     }
     return "";
+}
+
+std::string AccessDeniedAdvice() {
+    return std::string("run it with sudo, or set ") + qdreg::kStoreDirectoryVariable + " to a directory of your own";
 }
 
 const char* NarrowEncodingName() { return "UTF-8"; }

@@ -20,6 +20,8 @@ std::string SystemStatusText(QDStatus status) {
     return std::string(text, length);
 }
 
+std::string AccessDeniedAdvice() { return "run it as an administrator"; }
+
 const char* NarrowEncodingName() { return "ANSI code page"; }
 
 const char* DebuggerChannelName() { return "OutputDebugString"; }
