@@ -95,6 +95,36 @@ TEST(CliCommands, EveryCommandHasHelp) {
     EXPECT_EQ(overview.out.size(), 2 + std::size(commands));
 }
 
+TEST(CliCommands, AMistypedCommandOrOptionGetsTheNearestOne) {
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> err;  // the first lines of standard error
+    } cases[] = {
+        {{"--verison"}, {"zururedu: unknown option \"--verison\"; did you mean --version?"}},
+        {{"--hepl"}, {"zururedu: unknown option \"--hepl\"; did you mean --help?"}},
+        {{"confg"}, {"zururedu: unknown command \"confg\"; did you mean config?"}},
+        {{"recvoer"}, {"zururedu: unknown command \"recvoer\"; did you mean recover?"}},
+        {{"lgo"}, {"zururedu: unknown command \"lgo\"; did you mean log?"}},
+        {{"frobnicate"}, {"zururedu: unknown command \"frobnicate\""}},
+        {{"--frobnicate"}, {"zururedu: unknown option \"--frobnicate\""}},
+        {{"log", "--hlep"}, {"zururedu log: unknown option --hlep; did you mean --help?", "usage: zururedu log [-n N]"}},
+        {{"tail", "--folow", "x"},
+         {"zururedu tail: unknown option --folow; did you mean --follow?", "usage: zururedu tail [--follow] FILE"}},
+        {{"trace", "--levle", "3", "x"},
+         {"zururedu trace: unknown option --levle; did you mean --level?",
+          "usage: zururedu trace [--module M] [--level L] [--] TEXT..."}},
+        {{"log", "-x"}, {"zururedu log: unknown option -x", "usage: zururedu log [-n N]"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        ToolRun run = RunTool(c.args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.out.empty());
+        ASSERT_GE(run.err.size(), c.err.size());
+        EXPECT_EQ(std::vector<std::string>(run.err.begin(), run.err.begin() + c.err.size()), c.err);
+    }
+}
+
 TEST(CliCommands, UnknownCommandsAndMissingOnesAreUsageErrors) {
     ToolRun unknown = RunTool({"frobnicate"});
     EXPECT_EQ(unknown.exitCode, 2);

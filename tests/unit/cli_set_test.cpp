@@ -55,11 +55,22 @@ TEST_F(CliSet, AcceptedValuesAreStoredInTheirPlainForm) {
          {"Trace with OutputDebugString = \"yes\""}, {}},
         {{"set", "append", "No"}, 0, "Trace Append", "no", {"Trace Append = \"no\""}, {}},
         {{"set", "buflen", "4294967295"}, 0, "Trace Buffer Length", "4294967295",
-         {"Trace Buffer Length = \"4294967295\""}, {}},
+         {"Trace Buffer Length = \"4294967295\""},
+         {"zururedu set: warning: a dump shows at most 65520 bytes, whatever the length"}},
         {{"set", "buflen", "00000000064"}, 0, "Trace Buffer Length", "64", {"Trace Buffer Length = \"64\""}, {}},
         {{"set", "modules", "NET, DB"}, 0, "Trace Modules", "NET, DB", {"Trace Modules = \"NET, DB\""}, {}},
         {{"set", "modules", ""}, 0, "Trace Modules", "", {"Trace Modules = \"\""},
          {"zururedu set: warning: an empty module list admits no module: nothing will be traced"}},
+        {{"set", "modules", "NET, all"}, 0, "Trace Modules", "NET, all", {"Trace Modules = \"NET, all\""},
+         {"zururedu set: warning: \"all\" admits every module only as the first entry; here it is the name of one "
+          "module"}},
+        {{"set", "modules", "NET *"}, 0, "Trace Modules", "NET *", {"Trace Modules = \"NET *\""},
+         {"zururedu set: warning: \"*\" admits every module only as the first entry; here it is the name of one "
+          "module"}},
+        {{"set", "modules", "all, NET"}, 0, "Trace Modules", "all, NET", {"Trace Modules = \"all, NET\""}, {}},
+        {{"set", "buflen", "65520"}, 0, "Trace Buffer Length", "65520", {"Trace Buffer Length = \"65520\""}, {}},
+        {{"set", "buflen", "65521"}, 0, "Trace Buffer Length", "65521", {"Trace Buffer Length = \"65521\""},
+         {"zururedu set: warning: a dump shows at most 65520 bytes, whatever the length"}},
         {{"set", "directory", Dir()}, 0, "Trace Directory", Dir() + Separator(),
          {"Trace Directory = \"" + Dir() + Separator() + "\""}, {}},
     };
@@ -87,6 +98,12 @@ TEST_F(CliSet, DoubtfulDirectoriesAreStoredWithAWarning) {
     }
 }
 
+// One word of the system's shell: in single quotes on Linux, double on Windows.
+std::string Quoted(const std::string& text) {
+    const std::string quote = QD_PATH_SEPARATOR == '\\' ? "\"" : "'";
+    return quote + text + quote;
+}
+
 TEST_F(CliSet, RefusedValuesChangeNothingAndSayWhy) {
     const std::string levels = "verbose, info, inout, warning, error, fatal, none or 0 to 99";
     const SetCase cases[] = {
@@ -112,6 +129,14 @@ TEST_F(CliSet, RefusedValuesChangeNothingAndSayWhy) {
           "usage: zururedu set NAME VALUE"}},
         {{"set", "level"}, 2, nullptr, {}, {},
          {"zururedu set: set takes a setting and a value", "usage: zururedu set NAME VALUE"}},
+        {{"set", "modules", "NET", "DB"}, 2, nullptr, {}, {},
+         {"zururedu set: set takes one value: quote a value of several words, as in zururedu set modules " +
+              Quoted("NET DB"),
+          "usage: zururedu set NAME VALUE"}},
+        {{"set", "levle", "info"}, 2, nullptr, {}, {},
+         {"zururedu set: unknown setting \"levle\": debugger, level, modules, append, directory, buflen, "
+          "eventlog or their registry names; did you mean level?",
+          "usage: zururedu set NAME VALUE"}},
     };
     for (const SetCase& c : cases) {
         SCOPED_TRACE(c.args.back());

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tools/cli/cli_error.h"
+#include "tools/cli/nearest_word.h"
 
 Arguments::Arguments(const Args& args,
                      std::initializer_list<const char*> valueOptions,
@@ -26,7 +27,12 @@ Arguments::Arguments(const Args& args,
             continue;
         }
         bool known = std::any_of(valueOptions.begin(), valueOptions.end(), named);
-        if (!known) throw UsageError("unknown option " + arg);
+        if (!known) {
+            std::vector<std::string> options(valueOptions.begin(), valueOptions.end());
+            options.insert(options.end(), flags.begin(), flags.end());
+            options.push_back("--help");
+            throw UsageError("unknown option " + arg + DidYouMean(arg, options));
+        }
         if (i + 1 == args.size()) throw UsageError("option " + arg + " needs a value");
         options_.emplace_back(arg, args[++i]);
     }

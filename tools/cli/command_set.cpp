@@ -3,12 +3,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "settings/event_log_directory.h"
 #include "settings/trace_settings.h"
 #include "tools/cli/arguments.h"
 #include "tools/cli/cli_error.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/nearest_word.h"
 #include "tools/cli/platform_notes.h"
 #include "tools/cli/registry_values.h"
 #include "tools/cli/setting_descriptions.h"
@@ -16,14 +19,37 @@
 #include "tools/cli/wide_text.h"
 
 namespace {
+const char kEventLogAlias[] = "eventlog";
+
 bool NamesEventLog(const std::string& name) {
-    return QDStrICmpA(name.c_str(), "eventlog") == 0 || QDStrICmpA(name.c_str(), "EventLogDirectory") == 0;
+    return QDStrICmpA(name.c_str(), kEventLogAlias) == 0 || QDStrICmpA(name.c_str(), "EventLogDirectory") == 0;
 }
 
 // "<name> not changed: the value is not UTF-8 text": a word that is not
 // text of the command line's encoding.
 CliError NotText(const char* name) {
     return Failure(std::string(name) + " not changed: the value is not " + NarrowEncodingName() + " text");
+}
+
+// What may keep this user's processes from writing vesk.log in `directory`:
+// a relative path, a directory where no file can be made, or a missing one
+// that cannot be made (the library makes it, and the levels above it).
+std::string EventLogDirectoryWarning(const std::u16string& directory) {
+    std::filesystem::path path(directory);
+    if (!path.is_absolute()) return "the directory is relative: each process takes it from its own working directory";
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        if (CanWriteIn(path)) return "";
+        return "no file can be created in " + Narrow(directory) +
+               " by this user; a process needs that right to record its failures there";
+    }
+    std::filesystem::path existing = path.parent_path();
+    while (!existing.empty() && existing != existing.parent_path() && !std::filesystem::exists(existing, error)) {
+        existing = existing.parent_path();
+    }
+    if (std::filesystem::is_directory(existing, error) && CanWriteIn(existing)) return "";
+    return "the directory " + Narrow(directory) +
+           " does not exist and this user cannot create it; a process needs that right to record its failures there";
 }
 
 // EventLogDirectory: a directory the library reads whole, as wide text; it
@@ -42,10 +68,8 @@ int SetEventLogDirectory(const Word& value) {
         throw Failure("EventLogDirectory not changed: the library reads at most " + std::to_string(longest) +
                       " characters of it");
     }
-    if (!std::filesystem::path(directory).is_absolute()) {
-        std::fprintf(stderr, "zururedu set: warning: the directory is relative: each process takes it from its "
-                             "own working directory\n");
-    }
+    const std::string warning = EventLogDirectoryWarning(directory);
+    if (!warning.empty()) std::fprintf(stderr, "zururedu set: warning: %s\n", warning.c_str());
     QDStatus status = QDRegistrySetValue(QD_ROOT_MACHINE, kEventLogRegistryKey, kEventLogDirectoryValue, QD_REG_STRING,
                                          directory.c_str(), static_cast<uint32_t>(directory.size() * sizeof(char16_t)));
     if (status != QD_OK) throw Failure("cannot write EventLogDirectory: " + DescribeWriteFailure(status));
@@ -63,8 +87,12 @@ int UnsetEventLogDirectory() {
 const TraceSetting& SettingNamed(const std::string& name) {
     const TraceSetting* setting = FindTraceSetting(name);
     if (!setting) {
+        std::vector<std::string> aliases;
+        for (const TraceSetting& known : kTraceSettings) aliases.push_back(known.alias);
+        aliases.push_back(kEventLogAlias);
         throw UsageError("unknown setting \"" + name +
-                         "\": debugger, level, modules, append, directory, buflen, eventlog or their registry names");
+                         "\": debugger, level, modules, append, directory, buflen, eventlog or their registry names" +
+                         DidYouMean(name, aliases));
     }
     return *setting;
 }
@@ -79,6 +107,13 @@ void CheckWritten(QDStatus status, const TraceSetting& setting) {
 int RunSet(const Args& args) {
     Arguments arguments(args, {});
     const Args& operands = arguments.operands();
+    if (operands.size() > 2) {
+        // A shell split a value of several words ("NET DB") into as many operands.
+        std::string value;
+        for (size_t i = 1; i < operands.size(); ++i) value += (i > 1 ? " " : "") + operands[i];
+        throw UsageError("set takes one value: quote a value of several words, as in zururedu set " + operands[0] +
+                         " " + ShellWord(value));
+    }
     if (operands.size() != 2) throw UsageError("set takes a setting and a value");
     if (NamesEventLog(operands[0])) return SetEventLogDirectory(operands[1]);
     const TraceSetting& setting = SettingNamed(operands[0]);

@@ -2,14 +2,21 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "tools/cli/arguments.h"
 #include "tools/cli/cli_error.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/nearest_word.h"
 #include "tools/cli/platform_notes.h"
 
 namespace {
+const char kHelp[] = "--help";
+const char kVersion[] = "--version";
+const char* const kTopLevelOptions[] = {kHelp, kVersion};
+
 void PrintOverview(std::FILE* to) {
     std::fprintf(to, "usage: zururedu COMMAND [ARGUMENTS]   (zururedu COMMAND --help for more)\n\n");
     for (size_t i = 0; i < kCommandCount; ++i) {
@@ -38,17 +45,20 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     const std::string& name = words[0];
-    if (name == "--help" || name == "-h" || name == "help") {
+    if (name == kHelp || name == "-h" || name == "help") {
         PrintOverview(stdout);
         return 0;
     }
-    if (name == "--version") {
+    if (name == kVersion) {
         std::printf("zururedu %s\n", ZURUREDU_VERSION);
         return 0;
     }
     const Command* command = FindCommand(name.c_str());
     if (!command) {
-        std::fprintf(stderr, "zururedu: unknown command \"%s\"\n", name.c_str());
+        std::vector<std::string> known(kTopLevelOptions, kTopLevelOptions + std::size(kTopLevelOptions));
+        for (size_t i = 0; i < kCommandCount; ++i) known.push_back(kCommands[i].name);
+        std::fprintf(stderr, "zururedu: unknown %s \"%s\"%s\n", name.rfind('-', 0) == 0 ? "option" : "command",
+                     name.c_str(), DidYouMean(name, known).c_str());
         PrintOverview(stderr);
         return kExitUsage;
     }

@@ -62,8 +62,16 @@ ValueCheck CheckLevel(const Word& value) {
 }
 
 ValueCheck CheckModules(const Word& value) {
-    if (ModuleListEntries(value).empty()) {
+    const std::vector<std::string> entries = ModuleListEntries(value);
+    if (entries.empty()) {
         return Accept(*value.given, "an empty module list admits no module: nothing will be traced");
+    }
+    // Only a first entry admits every module; a later one names a module.
+    for (size_t i = 1; i < entries.size(); ++i) {
+        if (ModuleListAdmitsAll(entries[i].c_str())) {
+            return Accept(*value.given, "\"" + entries[i] + "\" admits every module only as the first entry; here it "
+                                        "is the name of one module");
+        }
     }
     return Accept(*value.given);
 }
@@ -101,5 +109,9 @@ ValueCheck CheckDirectory(const Word& value) {
 ValueCheck CheckBufferLength(const Word& value) {
     std::optional<unsigned long> number = ParseCount(value, 4294967295ul);
     if (!number) return Refuse("\"" + value + "\" is not a number of bytes from 0 to 4294967295");
-    return Accept(Wide(std::to_string(*number)));
+    const std::string stored = std::to_string(*number);
+    if (*number > kMaxDumpBytes) {
+        return Accept(Wide(stored), DescriptionOf(kBufferLengthSetting).meaning(stored.c_str()) + ", whatever the length");
+    }
+    return Accept(Wide(stored));
 }

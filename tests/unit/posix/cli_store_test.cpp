@@ -217,6 +217,34 @@ TEST(CliStore, AStoreDirectoryThatCannotBeUsedChangesNothing) {
     EXPECT_NE(child.out.find("[  PASSED  ] 1 test"), std::string::npos) << child.out;
 }
 
+// /proc is a directory where no file can be made, not even by root.
+TEST(CliStore, DirectoriesThisUserCannotWriteAreStoredWithAWarning) {
+    RegistrySandbox sandbox;
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+        std::string warning;
+    } cases[] = {
+        {{"set", "directory", "/proc"}, "Trace Directory = \"/proc/\"",
+         "no file can be created in /proc/ by this user; a process needs that right to trace"},
+        {{"set", "eventlog", "/proc/"}, "EventLogDirectory = \"/proc\"",
+         "no file can be created in /proc by this user; a process needs that right to record its failures there"},
+        {{"set", "eventlog", "/proc/zururedu/events"}, "EventLogDirectory = \"/proc/zururedu/events\"",
+         "the directory /proc/zururedu/events does not exist and this user cannot create it; a process needs that "
+         "right to record its failures there"},
+        {{"set", "eventlog", sandbox.scratch().file("new/events")},
+         "EventLogDirectory = \"" + sandbox.scratch().file("new/events") + "\"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        ToolRun run = RunTool(c.args);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out, std::vector<std::string>{c.out});
+        EXPECT_EQ(run.err, c.warning.empty() ? std::vector<std::string>{}
+                                             : std::vector<std::string>{"zururedu set: warning: " + c.warning});
+    }
+}
+
 constexpr char kNobodyArguments[] = "ZURUREDU_CLI_NOBODY_ARGS";  // the tool's arguments, one a line
 
 // Runs the tool as the user nobody with the arguments of kNobodyArguments
