@@ -57,10 +57,7 @@ std::string EventLogDirectoryWarning(const std::u16string& directory) {
 // without a final one (the library puts one before the file's name).
 int SetEventLogDirectory(const Word& value) {
     if (!value.given) throw NotText("EventLogDirectory");
-    std::u16string directory = *value.given;
-    for (char16_t& c : directory) {
-        if (QDIsPathSeparatorW(c)) c = QD_PATH_SEPARATOR_W;
-    }
+    std::u16string directory = WithPlatformSeparators(*value.given);
     while (directory.size() > 1 && directory.back() == QD_PATH_SEPARATOR_W) directory.pop_back();
     if (directory.empty()) throw Failure("EventLogDirectory not changed: the directory is empty");
     const uint32_t longest = MaxConfiguredEventLogDirectory(kEventLogDirectorySize);
@@ -88,10 +85,11 @@ const TraceSetting& SettingNamed(const std::string& name) {
     const TraceSetting* setting = FindTraceSetting(name);
     if (!setting) {
         std::vector<std::string> aliases;
+        std::string listed;
         for (const TraceSetting& known : kTraceSettings) aliases.push_back(known.alias);
         aliases.push_back(kEventLogAlias);
-        throw UsageError("unknown setting \"" + name +
-                         "\": debugger, level, modules, append, directory, buflen, eventlog or their registry names" +
+        for (const std::string& alias : aliases) listed += (listed.empty() ? "" : ", ") + alias;
+        throw UsageError("unknown setting \"" + name + "\": " + listed + " or their registry names" +
                          DidYouMean(name, aliases));
     }
     return *setting;

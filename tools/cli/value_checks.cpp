@@ -26,6 +26,13 @@ std::string Lower(std::string text) {
 
 }  // namespace
 
+std::u16string WithPlatformSeparators(std::u16string path) {
+    for (char16_t& c : path) {
+        if (QDIsPathSeparatorW(c)) c = QD_PATH_SEPARATOR_W;
+    }
+    return path;
+}
+
 bool CanWriteIn(const std::filesystem::path& directory) {
     std::filesystem::path probe = directory / (".zururedu-probe-" + std::to_string(QDProcessGetID()));
     bool made = static_cast<bool>(std::ofstream(probe));
@@ -79,11 +86,8 @@ ValueCheck CheckModules(const Word& value) {
 // Stored as the library settles it: the platform's separator throughout
 // (Windows takes '/' too) and one at the end, so nothing is written back.
 ValueCheck CheckDirectory(const Word& value) {
-    std::u16string directory = *value.given;
+    std::u16string directory = WithPlatformSeparators(*value.given);
     if (directory.empty()) return Refuse("the directory is empty");
-    for (char16_t& c : directory) {
-        if (QDIsPathSeparatorW(c)) c = QD_PATH_SEPARATOR_W;
-    }
     if (directory.back() != QD_PATH_SEPARATOR_W) directory += QD_PATH_SEPARATOR_W;
     const std::optional<std::string> narrow = ToNarrow(directory);
     if (narrow && narrow->size() > kMaxTraceDirectoryLength) {

@@ -20,6 +20,10 @@ ValueCheck CheckModules(const Word& value);
 ValueCheck CheckDirectory(const Word& value);
 ValueCheck CheckBufferLength(const Word& value);
 
+// `path` with each separator the platform takes ('/' and '\\' on Windows)
+// as the platform's own.
+std::u16string WithPlatformSeparators(std::u16string path);
+
 // Whether this user can make a file in `directory`: a probe file, removed at once.
 bool CanWriteIn(const std::filesystem::path& directory);
 
