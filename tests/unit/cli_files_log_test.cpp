@@ -1,7 +1,9 @@
 // zururedu files / log, and the help and errors every command shares.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 
 #include "cli_tool.h"
@@ -79,6 +81,16 @@ TEST_F(CliFiles, LogShowsThePathAndTheLastLines) {
     EXPECT_EQ(two.out, (std::vector<std::string>{log, "first event", "second event"}));
     ToolRun all = RunTool({"log"});
     EXPECT_EQ(all.out, (std::vector<std::string>{log, "header", "rule", "first event", "second event"}));
+}
+
+// Something in the log's place that cannot be read is not an empty log.
+TEST_F(CliFiles, ALogThatCannotBeReadIsAFailure) {
+    const std::string log = Join(sandbox_.logDir(), "vesk.log");
+    fs::create_directories(log);
+    ToolRun run = RunTool({"log"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, std::vector<std::string>{log});
+    EXPECT_EQ(run.err, std::vector<std::string>{"zururedu log: cannot read " + log + ": " + std::strerror(EISDIR)});
 }
 
 TEST(CliCommands, EveryCommandHasHelp) {

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -28,6 +29,10 @@ int RunLog(const Args& args) {
 
     EventLogLocation location = FindEventLog();
     std::printf("%s\n", location.file.c_str());
+    std::error_code error;
+    if (std::filesystem::is_directory(location.file, error)) {
+        throw Failure("cannot read " + PrintablePath(location.file) + SystemReason(EISDIR));
+    }
     errno = 0;
     std::ifstream file(location.file, std::ios::binary);
     if (!file && errno == ENOENT) {

@@ -44,7 +44,7 @@ const Command kCommands[] = {
      "  --module M  the module of the line (default ZURUREDU)\n"
      "  --level L   its level: a level name or 0..99 (default info)\n"
      "  --          ends the options: what follows is TEXT, dashes and all\n",
-     RunTrace},
+     RunTrace, true},
     {"dump", "write a hex dump of a file's bytes through the library",
      "usage: zururedu dump [--module M] [--level L] [--title T] FILE\n"
      "\n"
@@ -54,7 +54,7 @@ const Command kCommands[] = {
      "  --module M  the module of the dump (default ZURUREDU)\n"
      "  --level L   its level: a level name or 0..99 (default info)\n"
      "  --title T   its title line (default: the file name)\n",
-     RunDump},
+     RunDump, true},
     {"files", "list the trace files, newest first",
      "usage: zururedu files\n"
      "\n"

@@ -12,7 +12,10 @@ struct Command {
     const char* summary;
     const char* help;  // usage line first, then what it does
     int (*run)(const Args& args);
-    bool writesSettings = false;  // refused, not run, when the store's location cannot be used
+    // Writes the settings store (set, unset; trace and dump through the
+    // library's write-back of missing values): refused, not run, when the
+    // store's location cannot be used.
+    bool writesSettings = false;
 };
 
 int RunConfig(const Args& args);

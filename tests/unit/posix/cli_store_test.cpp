@@ -183,6 +183,8 @@ TEST(CliStoreHelper, AStoreDirectoryThatCannotBeUsedChangesNothing) {
         {"relreg", {"unset", "level"}, 1, {"zururedu unset: " + relative + remedy}},
         {"relreg", {"set", "eventlog", "/tmp"}, 1, {"zururedu set: " + relative + remedy}},
         {"relreg", {"set"}, 1, {"zururedu set: " + relative + remedy}},
+        {"relreg", {"trace", "hello"}, 1, {"zururedu trace: " + relative + remedy}},
+        {"relreg", {"dump", "/proc/self/cmdline"}, 1, {"zururedu dump: " + relative + remedy}},
         {file, {"set", "level", "info"}, 1, {"zururedu set: " + notDirectory + remedy}},
         {file + "/sub", {"unset", "directory"}, 1, {"zururedu unset: " + throughFile + remedy}},
         {"relreg", {"files"}, 1,
