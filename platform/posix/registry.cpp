@@ -67,12 +67,10 @@ std::string EnvironmentText(const char* name) {
     return value ? std::string(value) : std::string();
 }
 
-// The store directory of a root: $QD_REGISTRY_DIR when it is an absolute path
-// (read on every call; a relative one would differ with each process's working
-// directory, so it is ignored), else the machine's or the user's usual place.
+// The store directory of a root: $QD_REGISTRY_DIR when the store takes it
+// (qdreg::StoreDirectoryVariable), else the machine's or the user's usual place.
 QDStatus StoreDirectory(uint32_t root, std::string& directory) {
-    directory = EnvironmentText("QD_REGISTRY_DIR");
-    if (!directory.empty() && directory[0] == '/') return QD_OK;
+    if (qdreg::StoreDirectoryVariable(directory) == qdreg::StoreDirectoryUse::kTaken) return QD_OK;
     if (root == QD_ROOT_MACHINE) {
         directory = QD_MACHINE_STORE_DIR;
         return QD_OK;
@@ -311,6 +309,14 @@ QDStatus DeleteValue(uint32_t root, const char16_t* key, const char16_t* name) {
     });
 }
 }  // namespace
+
+// Read on every call. A relative path would name another directory in each
+// process's working directory, so it is ignored.
+qdreg::StoreDirectoryUse qdreg::StoreDirectoryVariable(std::string& value) {
+    value = EnvironmentText(kStoreDirectoryVariable);
+    if (value.empty()) return StoreDirectoryUse::kNotSet;
+    return value[0] == '/' ? StoreDirectoryUse::kTaken : StoreDirectoryUse::kIgnored;
+}
 
 QDStatus qdreg::StoreFile(uint32_t root, std::string& file) {
     std::string directory;

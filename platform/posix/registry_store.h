@@ -10,6 +10,15 @@
 
 namespace qdreg {
 
+// The environment variable that names a store directory of one's own.
+constexpr char kStoreDirectoryVariable[] = "QD_REGISTRY_DIR";
+
+// What the store makes of that variable: unset or empty, taken as the
+// directory of both roots' files, or ignored (not an absolute path).
+enum class StoreDirectoryUse { kNotSet, kTaken, kIgnored };
+// `value` receives the variable's text ("" when unset).
+StoreDirectoryUse StoreDirectoryVariable(std::string& value);
+
 // The store file of `root` (QD_ROOT_MACHINE or QD_ROOT_USER); a failure when
 // its directory cannot be found (no home directory for the user root).
 QDStatus StoreFile(uint32_t root, std::string& file);

@@ -24,6 +24,8 @@ LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" >"$work/man.txt" 2>"$work/man.err"
 expect "man -l status" 0 "$?"
 expect "man -l errors" "" "$(cat "$work/man.err")"
 
+source "$completion"
+
 # Commands and aliases as the tool lists them
 tool_commands=$("$tool" --help | awk '/^  [a-z]/ { print $1 }' | words)
 tool_aliases=$("$tool" set --help | awk '/^  [a-z]+ +(Trace |EventLogDirectory)/ { print $1 }' | words)
@@ -36,10 +38,29 @@ manual_commands=$(section COMMANDS | awk 'tag { print; tag = 0 } /^\.TP/ { tag =
     sed -E 's/^\.B[IR]? +"?//; s/^\\fB//; s/[^a-z].*//' | words)
 manual_aliases=$(section SETTINGS | grep -o '(alias " [a-z]*' | awk '{ print $3 }' | words)
 expect "commands in the manual page" "$tool_commands" "$manual_commands"
+
+# Every option of a command's usage line is described in its help (a line of
+# its own), in its entry of the manual page, and offered by the completion.
+entry() {  # the roff lines of one command's entry in COMMANDS, "\-" as "-"
+    section COMMANDS | awk -v name="$1" '
+        /^\.(TP|PP)/ { tag = 1; inside = 0; next }
+        tag { inside = ($0 ~ "^(\\.B[IR]? +\"?|\\\\fB)" name "([^a-z]|$)"); tag = 0 }
+        inside' | sed 's/\\-/-/g'
+}
+for command in $tool_commands; do
+    usage_options=$("$tool" "$command" --help | head -n 1 | grep -oE -- '\[--?[a-z-]*' | tr -d '[' | words)
+    named_options=$(printf '%s\n' $usage_options | grep -E -- '^--?[a-z]' | words)
+    help_options=$("$tool" "$command" --help | tail -n +2 | grep -oE -- '^  +--?[a-z][a-z-]*' | words)
+    manual_options=$(entry "$command" | grep -oE -- '(\\fB|^\.BR? +)--?[a-z][a-z-]*' |
+        sed -E 's/^(\\fB|\.BR? +)//' | sort -u | words)
+    expect "options of $command in its help" "$named_options" "$help_options"
+    expect "options of $command in the manual page" "$named_options" "$manual_options"
+    expect "options of $command in the completion" "$(printf '%s\n' $usage_options --help | words)" \
+        "$(COMP_WORDS=("$tool" "$command" -) COMP_CWORD=2; COMPREPLY=(); _zururedu 2>/dev/null; printf '%s\n' "${COMPREPLY[@]}" | words)"
+done
 expect "setting aliases in the manual page" "$tool_aliases" "$manual_aliases"
 
 # Completion
-source "$completion"
 complete_words() {  # complete_words WORD...: the candidates for the last word
     COMP_WORDS=("$tool" "$@")
     COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
@@ -71,6 +92,11 @@ cases=(  # expected candidates | words typed, the last one being completed
     "--help -n|log -"
     "|log -n "
     "--follow --help|tail -"
+    "--count --global --grep --help --module --output --pid --time|listen -"
+    "--time|listen --t"
+    "|listen --pid "
+    "|listen --grep "
+    "|listen --count "
     "--help|recover -"
     "|files "
 )
@@ -85,6 +111,8 @@ expect "completion of a directory" "$work/files/sub" "$(complete_words set direc
 expect "completion of dump's file" "$work/files/packet.bin $work/files/sub" "$(complete_words dump "$work/files/")"
 expect "completion of tail's file" "$work/files/packet.bin $work/files/sub" "$(complete_words tail --follow "$work/files/")"
 expect "completion of recover's directory" "$work/files/sub" "$(complete_words recover "$work/files/")"
+expect "completion of listen's output file" "$work/files/packet.bin $work/files/sub" \
+    "$(complete_words listen --output "$work/files/")"
 
 # Every level offered is one the tool accepts.
 export QD_REGISTRY_DIR=$work/registry

@@ -21,6 +21,9 @@ struct ChildOptions {
     // Nonzero: a child still running after this many seconds is killed
     // (exitCode then tells nothing; timedOut is set).
     int timeoutSeconds = 0;
+    // The arguments are UTF-8 (on Windows instead of the ANSI code page),
+    // so that they can hold any character.
+    bool utf8Arguments = false;
 };
 
 // Directory of the running test program (where the host programs are too),

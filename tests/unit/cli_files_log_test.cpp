@@ -1,7 +1,9 @@
 // zururedu files / log, and the help and errors every command shares.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 
 #include "cli_tool.h"
@@ -81,6 +83,16 @@ TEST_F(CliFiles, LogShowsThePathAndTheLastLines) {
     EXPECT_EQ(all.out, (std::vector<std::string>{log, "header", "rule", "first event", "second event"}));
 }
 
+// Something in the log's place that cannot be read is not an empty log.
+TEST_F(CliFiles, ALogThatCannotBeReadIsAFailure) {
+    const std::string log = Join(sandbox_.logDir(), "vesk.log");
+    fs::create_directories(log);
+    ToolRun run = RunTool({"log"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, std::vector<std::string>{log});
+    EXPECT_EQ(run.err, std::vector<std::string>{"zururedu log: cannot read " + log + ": " + std::strerror(EISDIR)});
+}
+
 TEST(CliCommands, EveryCommandHasHelp) {
     const char* const commands[] = {"config", "set", "unset", "trace", "dump", "files", "recover", "tail", "log", "listen"};
     for (const char* command : commands) {
@@ -93,6 +105,36 @@ TEST(CliCommands, EveryCommandHasHelp) {
     ToolRun overview = RunTool({"--help"});
     EXPECT_EQ(overview.exitCode, 0);
     EXPECT_EQ(overview.out.size(), 2 + std::size(commands));
+}
+
+TEST(CliCommands, AMistypedCommandOrOptionGetsTheNearestOne) {
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> err;  // the first lines of standard error
+    } cases[] = {
+        {{"--verison"}, {"zururedu: unknown option \"--verison\"; did you mean --version?"}},
+        {{"--hepl"}, {"zururedu: unknown option \"--hepl\"; did you mean --help?"}},
+        {{"confg"}, {"zururedu: unknown command \"confg\"; did you mean config?"}},
+        {{"recvoer"}, {"zururedu: unknown command \"recvoer\"; did you mean recover?"}},
+        {{"lgo"}, {"zururedu: unknown command \"lgo\"; did you mean log?"}},
+        {{"frobnicate"}, {"zururedu: unknown command \"frobnicate\""}},
+        {{"--frobnicate"}, {"zururedu: unknown option \"--frobnicate\""}},
+        {{"log", "--hlep"}, {"zururedu log: unknown option --hlep; did you mean --help?", "usage: zururedu log [-n N]"}},
+        {{"tail", "--folow", "x"},
+         {"zururedu tail: unknown option --folow; did you mean --follow?", "usage: zururedu tail [--follow] FILE"}},
+        {{"trace", "--levle", "3", "x"},
+         {"zururedu trace: unknown option --levle; did you mean --level?",
+          "usage: zururedu trace [--module M] [--level L] [--] TEXT..."}},
+        {{"log", "-x"}, {"zururedu log: unknown option -x", "usage: zururedu log [-n N]"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        ToolRun run = RunTool(c.args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.out.empty());
+        ASSERT_GE(run.err.size(), c.err.size());
+        EXPECT_EQ(std::vector<std::string>(run.err.begin(), run.err.begin() + c.err.size()), c.err);
+    }
 }
 
 TEST(CliCommands, UnknownCommandsAndMissingOnesAreUsageErrors) {

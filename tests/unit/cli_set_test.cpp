@@ -9,6 +9,8 @@
 
 #include "cli_tool.h"
 #include "eventlog/log_directory.h"
+#include "eventlog_test_helpers.h"
+#include "platform/qd_platform.h"
 #include "registry_sandbox.h"
 
 namespace {
@@ -53,12 +55,24 @@ TEST_F(CliSet, AcceptedValuesAreStoredInTheirPlainForm) {
          {"Trace with OutputDebugString = \"yes\""}, {}},
         {{"set", "append", "No"}, 0, "Trace Append", "no", {"Trace Append = \"no\""}, {}},
         {{"set", "buflen", "4294967295"}, 0, "Trace Buffer Length", "4294967295",
-         {"Trace Buffer Length = \"4294967295\""}, {}},
+         {"Trace Buffer Length = \"4294967295\""},
+         {"zururedu set: warning: a dump shows at most 65520 bytes, whatever the length"}},
         {{"set", "buflen", "00000000064"}, 0, "Trace Buffer Length", "64", {"Trace Buffer Length = \"64\""}, {}},
         {{"set", "modules", "NET, DB"}, 0, "Trace Modules", "NET, DB", {"Trace Modules = \"NET, DB\""}, {}},
         {{"set", "modules", ""}, 0, "Trace Modules", "", {"Trace Modules = \"\""},
          {"zururedu set: warning: an empty module list admits no module: nothing will be traced"}},
-        {{"set", "directory", Dir()}, 0, "Trace Directory", Dir(), {"Trace Directory = \"" + Dir() + "\""}, {}},
+        {{"set", "modules", "NET, all"}, 0, "Trace Modules", "NET, all", {"Trace Modules = \"NET, all\""},
+         {"zururedu set: warning: \"all\" admits every module only as the first entry; here it is the name of one "
+          "module"}},
+        {{"set", "modules", "NET *"}, 0, "Trace Modules", "NET *", {"Trace Modules = \"NET *\""},
+         {"zururedu set: warning: \"*\" admits every module only as the first entry; here it is the name of one "
+          "module"}},
+        {{"set", "modules", "all, NET"}, 0, "Trace Modules", "all, NET", {"Trace Modules = \"all, NET\""}, {}},
+        {{"set", "buflen", "65520"}, 0, "Trace Buffer Length", "65520", {"Trace Buffer Length = \"65520\""}, {}},
+        {{"set", "buflen", "65521"}, 0, "Trace Buffer Length", "65521", {"Trace Buffer Length = \"65521\""},
+         {"zururedu set: warning: a dump shows at most 65520 bytes, whatever the length"}},
+        {{"set", "directory", Dir()}, 0, "Trace Directory", Dir() + Separator(),
+         {"Trace Directory = \"" + Dir() + Separator() + "\""}, {}},
     };
     for (const SetCase& c : cases) {
         SCOPED_TRACE(c.args[1] + "=" + c.args[2]);
@@ -68,11 +82,13 @@ TEST_F(CliSet, AcceptedValuesAreStoredInTheirPlainForm) {
 
 TEST_F(CliSet, DoubtfulDirectoriesAreStoredWithAWarning) {
     const std::string missing = sandbox_.scratch().file("missing");
+    const std::string stored = missing + Separator();
     const SetCase cases[] = {
-        {{"set", "directory", missing}, 0, "Trace Directory", missing, {"Trace Directory = \"" + missing + "\""},
-         {"zururedu set: warning: the directory " + missing +
+        {{"set", "directory", missing}, 0, "Trace Directory", stored, {"Trace Directory = \"" + stored + "\""},
+         {"zururedu set: warning: the directory " + stored +
           " does not exist; the library does not create it, so tracing stays off until it does"}},
-        {{"set", "directory", "logs"}, 0, "Trace Directory", "logs", {"Trace Directory = \"logs\""},
+        {{"set", "directory", "logs"}, 0, "Trace Directory", "logs" + Separator(),
+         {"Trace Directory = \"logs" + Separator() + "\""},
          {"zururedu set: warning: the directory is relative: each process takes it from its own working "
           "directory"}},
     };
@@ -80,6 +96,12 @@ TEST_F(CliSet, DoubtfulDirectoriesAreStoredWithAWarning) {
         SCOPED_TRACE(c.args[2]);
         Run(c);
     }
+}
+
+// One word of the system's shell: in single quotes on Linux, double on Windows.
+std::string Quoted(const std::string& text) {
+    const std::string quote = QD_PATH_SEPARATOR == '\\' ? "\"" : "'";
+    return quote + text + quote;
 }
 
 TEST_F(CliSet, RefusedValuesChangeNothingAndSayWhy) {
@@ -107,6 +129,14 @@ TEST_F(CliSet, RefusedValuesChangeNothingAndSayWhy) {
           "usage: zururedu set NAME VALUE"}},
         {{"set", "level"}, 2, nullptr, {}, {},
          {"zururedu set: set takes a setting and a value", "usage: zururedu set NAME VALUE"}},
+        {{"set", "modules", "NET", "DB"}, 2, nullptr, {}, {},
+         {"zururedu set: set takes one value: quote a value of several words, as in zururedu set modules " +
+              Quoted("NET DB"),
+          "usage: zururedu set NAME VALUE"}},
+        {{"set", "levle", "info"}, 2, nullptr, {}, {},
+         {"zururedu set: unknown setting \"levle\": debugger, level, modules, append, directory, buflen, "
+          "eventlog or their registry names; did you mean level?",
+          "usage: zururedu set NAME VALUE"}},
     };
     for (const SetCase& c : cases) {
         SCOPED_TRACE(c.args.back());
@@ -129,6 +159,78 @@ TEST_F(CliSet, UnsetRemovesTheValueAndNamesWhatComesBack) {
     for (const SetCase& c : cases) {
         SCOPED_TRACE(c.args[1]);
         Run(c);
+    }
+}
+
+// Given in any characters (the arguments are UTF-8 here, wide on Windows),
+// with '/' where Windows takes it: stored as given, in the platform's
+// separators, ending in one (the event log's directory without one).
+TEST_F(CliSet, DirectoriesAreStoredAsGivenInThePlatformsSeparators) {
+    const std::u16string sep = WideOf(Separator());
+    const std::u16string japan = u"\u65E5\u672C";
+    const std::u16string unicode = WideOf(Dir()) + sep + u"Trace" + japan;
+    std::filesystem::create_directory(std::filesystem::path(unicode));
+    std::string slashed = Dir();
+    for (char& c : slashed) {
+        if (c == QD_PATH_SEPARATOR) c = '/';
+    }
+    // Where the narrow encoding (an ANSI code page) lacks the characters,
+    // the tool shows them as '?' and processes cannot read the value.
+    const std::optional<std::string> narrowJapan = NarrowOf(japan);
+    const std::string shownUnicode = Dir() + Separator() + "Trace" + narrowJapan.value_or("??") + Separator();
+    const std::vector<std::string> unreadableWarning = {
+        "zururedu set: warning: processes read Trace Directory as ANSI code page text, which lacks some of its "
+        "characters: they take it as missing"};
+    const struct {
+        std::u16string given;
+        std::u16string stored;
+        std::string shown;
+    } cases[] = {
+        {unicode, unicode + sep, shownUnicode},
+        {unicode + sep, unicode + sep, shownUnicode},
+        {WideOf(slashed) + u"/", WideOf(Dir()) + sep, Dir() + Separator()},
+        {WideOf(slashed), WideOf(Dir()) + sep, Dir() + Separator()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf8(c.given));
+        ChildOptions options;
+        options.utf8Arguments = true;
+        ToolRun set = RunTool({"set", "directory", Utf8(c.given)}, options);
+        EXPECT_EQ(set.exitCode, 0);
+        EXPECT_EQ(set.out, std::vector<std::string>{"Trace Directory = \"" + c.shown + "\""});
+        const bool readable = NarrowOf(c.stored).has_value();
+        EXPECT_EQ(set.err, readable ? std::vector<std::string>{} : unreadableWarning);
+        EXPECT_EQ(StoredText(kSettingsKey, "Trace Directory"), c.stored);
+
+        ToolRun config = RunTool({"config"});
+        if (readable) {
+            EXPECT_EQ(LineAfter(config.out, "Trace Directory (directory): \"" + c.shown + "\", set"),
+                      "    " + c.shown + " (set in Trace Directory)");
+            EXPECT_NE(std::find(config.out.begin(), config.out.end(),
+                                "trace files:         " + c.shown + "<yyyymmdd>_<hhmmss>.<mmm>_<process>_<pid>_COMM.TRC"),
+                      config.out.end());
+        } else {
+            EXPECT_NE(std::find(config.out.begin(), config.out.end(),
+                                "Trace Directory (directory): unreadable 0x00000001 (not a string, or not convertible)"),
+                      config.out.end());
+        }
+    }
+
+    const struct {
+        std::u16string given;
+        std::u16string stored;
+    } eventLogCases[] = {
+        {unicode, unicode},
+        {WideOf(slashed) + u"/events/", WideOf(Dir()) + sep + u"events"},
+    };
+    for (const auto& c : eventLogCases) {
+        SCOPED_TRACE(Utf8(c.given));
+        ChildOptions options;
+        options.utf8Arguments = true;
+        ToolRun set = RunTool({"set", "eventlog", Utf8(c.given)}, options);
+        EXPECT_EQ(set.exitCode, 0);
+        EXPECT_TRUE(set.err.empty());
+        EXPECT_EQ(StoredText(kEventLogKey, "EventLogDirectory"), c.stored);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "cli_tool.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "child_process.h"
 #include "platform/qd_platform.h"
@@ -37,6 +38,27 @@ std::string LineAfter(const std::vector<std::string>& lines, const std::string& 
         if (lines[i] == line) return lines[i + 1];
     }
     return "";
+}
+
+std::u16string WideOf(const std::string& narrow) {
+    std::vector<char16_t> buffer(narrow.size() + 1);
+    QDAnsiToUnicode(buffer.data(), narrow.c_str(), static_cast<uint32_t>(buffer.size() * 2));
+    return buffer.data();
+}
+
+std::optional<std::string> NarrowOf(const std::u16string& text) {
+    std::vector<char> buffer(text.size() * 3 + 1);
+    if (!QDUnicodeToAnsi(buffer.data(), text.c_str(), static_cast<uint32_t>(buffer.size()))) return std::nullopt;
+    return std::string(buffer.data());
+}
+
+std::optional<std::u16string> StoredText(const std::string& key, const std::string& name) {
+    std::vector<char16_t> data(4096);
+    uint32_t size = static_cast<uint32_t>(data.size() * 2);
+    uint32_t type = 0;
+    if (QDRegistryGetValue(QD_ROOT_MACHINE, WideOf(key).c_str(), WideOf(name).c_str(), &type, data.data(), &size) != 0)
+        return std::nullopt;
+    return std::u16string(data.data());
 }
 
 std::string ExpectedSettingsStore() {

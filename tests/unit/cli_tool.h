@@ -3,6 +3,7 @@
 #ifndef ZURUREDU_TEST_CLI_TOOL_H
 #define ZURUREDU_TEST_CLI_TOOL_H
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,13 @@ std::string Join(const std::string& directory, const std::string& name);
 
 // The line after the first line equal to `line`, or "" when there is none.
 std::string LineAfter(const std::vector<std::string>& lines, const std::string& line);
+
+// Narrow text as UTF-16; UTF-16 as narrow text, nullopt when the narrow
+// encoding lacks one of its characters.
+std::u16string WideOf(const std::string& narrow);
+std::optional<std::string> NarrowOf(const std::u16string& text);
+// A value of the machine root as it is stored, in UTF-16.
+std::optional<std::u16string> StoredText(const std::string& key, const std::string& name);
 
 // Texts the tool words differently on each platform.
 std::string ExpectedSettingsStore();

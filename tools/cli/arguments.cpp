@@ -3,13 +3,14 @@
 #include <algorithm>
 
 #include "tools/cli/cli_error.h"
+#include "tools/cli/nearest_word.h"
 
-Arguments::Arguments(const std::vector<std::string>& args,
+Arguments::Arguments(const Args& args,
                      std::initializer_list<const char*> valueOptions,
                      std::initializer_list<const char*> flags) {
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
+        const Word& arg = args[i];
         // "-5" is a number, not an option.
         bool number = arg.size() >= 2 && arg[1] >= '0' && arg[1] <= '9';
         if (optionsEnded || arg.size() < 2 || arg[0] != '-' || number) {
@@ -26,7 +27,12 @@ Arguments::Arguments(const std::vector<std::string>& args,
             continue;
         }
         bool known = std::any_of(valueOptions.begin(), valueOptions.end(), named);
-        if (!known) throw UsageError("unknown option " + arg);
+        if (!known) {
+            std::vector<std::string> options(valueOptions.begin(), valueOptions.end());
+            options.insert(options.end(), flags.begin(), flags.end());
+            options.push_back("--help");
+            throw UsageError("unknown option " + arg + DidYouMean(arg, options));
+        }
         if (i + 1 == args.size()) throw UsageError("option " + arg + " needs a value");
         options_.emplace_back(arg, args[++i]);
     }
@@ -44,7 +50,7 @@ bool Arguments::flag(const std::string& name) const {
     return std::find(flags_.begin(), flags_.end(), name) != flags_.end();
 }
 
-bool AsksForHelp(const std::vector<std::string>& args) {
+bool AsksForHelp(const Args& args) {
     for (const std::string& arg : args) {
         if (arg == "--") return false;
         if (arg == "--help" || arg == "-h") return true;

@@ -23,26 +23,18 @@ namespace {
 void PrintLine(const std::string& line) { std::printf("%s\n", line.c_str()); }
 
 // A value that is there but unusable (too long, not a string): a process
-// writes the default over it. Any other failed read is the store's.
-bool ValueIsUnusable(QDStatus status) { return status == QD_E_MORE_DATA || status == 1; }
-
-// What a process does about a value it cannot read: a store that cannot be
-// parsed is never written, so the default holds only in memory.
-std::string WhatHappensToUnreadable(QDStatus status, const TraceSetting& setting) {
-    if (ValueIsUnusable(status)) return setting.definition.defaultText ? ", the default is written over it" : "";
-    if (status == QD_E_BAD_FORMAT) {
-        return setting.definition.defaultText ? "; processes use the default and leave the store file as it is"
-                                   : "; processes leave the store file as it is";
-    }
-    return setting.definition.defaultText ? "; processes use the default" : "";
+// writes the default over it.
+std::string WhatHappensToUnusable(const TraceSetting& setting) {
+    return setting.definition.defaultText ? ", the default is written over it" : "";
 }
 
 // "Trace Level (level): "verbose", set" and the meaning under it. Returns the
-// text in force (the value read, or the default). `unreadable` is set when the
-// store itself could not be read.
-std::string PrintSetting(const TraceSetting& setting, bool& unreadable) {
+// text in force (the value read, or the default). `storeFailure` receives the
+// status of a store that could not be read (the same for every value).
+std::string PrintSetting(const TraceSetting& setting, QDStatus& storeFailure) {
     SettingText value = ReadSettingText(setting.definition);
-    if (!value.read() && value.status != QD_E_NOT_FOUND && !ValueIsUnusable(value.status)) unreadable = true;
+    const bool storeFailed = IsStoreFailure(value.status);
+    if (storeFailed) storeFailure = value.status;
     std::string head = std::string(setting.definition.name) + " (" + setting.alias + "): ";
     const char* defaultText = setting.definition.defaultText;
     std::string inForce = value.read() ? value.text : defaultText ? defaultText : "";
@@ -50,9 +42,9 @@ std::string PrintSetting(const TraceSetting& setting, bool& unreadable) {
         head += "\"" + value.text + "\", set";
     } else {
         if (defaultText) head += "\"" + inForce + "\", default, ";
-        head += value.status == QD_E_NOT_FOUND
-                    ? std::string("not set")
-                    : "unreadable " + DescribeStatus(value.status) + WhatHappensToUnreadable(value.status, setting);
+        head += value.status == QD_E_NOT_FOUND ? std::string("not set")
+                : storeFailed                  ? std::string("the settings store cannot be read")
+                                               : "unreadable " + DescribeStatus(value.status) + WhatHappensToUnusable(setting);
     }
     PrintLine(head);
     PrintLine("    " + setting.meaning(inForce.c_str()));
@@ -100,9 +92,9 @@ int RunConfig(const Args& args) {
     PrintLine("Each process reads the settings at its first trace call and writes a missing value back.");
     PrintLine("");
     SettingsInForce inForce;
-    bool unreadable = false;
+    QDStatus storeFailure = QD_OK;
     for (const TraceSettingDefinition* definition : kTraceSettingsInReadOrder) {
-        inForce[definition] = PrintSetting(DescriptionOf(*definition), unreadable);
+        inForce[definition] = PrintSetting(DescriptionOf(*definition), storeFailure);
     }
     PrintLine("");
 
@@ -115,5 +107,8 @@ int RunConfig(const Args& args) {
     PrintLine("event log directory: " + eventLog.directory + " (" + eventLog.source + ")");
     PrintLine("event log file:      " + eventLog.file);
     PrintLine("in force:            " + Outcome(inForce, directory));
-    return unreadable ? kExitFailure : 0;
+    if (storeFailure == QD_OK) return 0;
+    std::fflush(stdout);
+    std::fprintf(stderr, "zururedu config: %s\n", DescribeStoreFailure(storeFailure).c_str());
+    return kExitFailure;
 }

@@ -1,6 +1,8 @@
 // zururedu log [-n N]: the event log's path and its last lines.
+#include <cerrno>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -8,6 +10,7 @@
 #include "tools/cli/cli_error.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/event_log_location.h"
+#include "tools/cli/printable_path.h"
 
 namespace {
 constexpr unsigned long kDefaultLines = 20;
@@ -26,11 +29,19 @@ int RunLog(const Args& args) {
 
     EventLogLocation location = FindEventLog();
     std::printf("%s\n", location.file.c_str());
+    std::error_code error;
+    if (std::filesystem::is_directory(location.file, error)) {
+        throw Failure("cannot read " + PrintablePath(location.file) + SystemReason(EISDIR));
+    }
+    errno = 0;
     std::ifstream file(location.file, std::ios::binary);
-    if (!file) {
+    if (!file && errno == ENOENT) {
         std::fprintf(stderr, "zururedu log: no event log yet: nothing has been recorded\n");
         return 0;
     }
+    // Another failure (no right to read it or to enter its directory) says
+    // nothing about what was recorded.
+    if (!file) throw Failure("cannot read " + PrintablePath(location.file) + SystemReason(errno));
     // The file is UTF-8 with a byte order mark and CR LF line ends.
     std::deque<std::string> last;
     std::string line;

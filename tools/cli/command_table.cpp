@@ -27,30 +27,34 @@ const Command kCommands[] = {
      "                                            (vesk.log), under ...\\Vesk\\Event Log\n"
      "A refused value changes nothing. Processes read the settings at their first\n"
      "trace call: running processes keep what they read.\n",
-     RunSet},
+     RunSet, true},
     {"unset", "remove one trace setting (the library writes its default back)",
      "usage: zururedu unset NAME\n"
      "\n"
      "Removes one trace setting (NAME as for set). The next process that traces\n"
      "writes the default back; a removed Trace Directory (or eventlog) is derived\n"
      "again from the installation data.\n",
-     RunUnset},
+     RunUnset, true},
     {"trace", "write one trace line through the library",
      "usage: zururedu trace [--module M] [--level L] [--] TEXT...\n"
      "\n"
-     "Writes TEXT as one trace line of module M (default ZURUREDU) at level L (a\n"
-     "level name or 0..99, default info) through the library, then says on\n"
-     "standard error where the line went or why it went nowhere. Exit status 0\n"
-     "when it was traced, 1 when not.\n",
-     RunTrace},
+     "Writes TEXT as one trace line through the library, then says on standard\n"
+     "error where the line went or why it went nowhere. Exit status 0 when it was\n"
+     "traced, 1 when not.\n"
+     "  --module M  the module of the line (default ZURUREDU)\n"
+     "  --level L   its level: a level name or 0..99 (default info)\n"
+     "  --          ends the options: what follows is TEXT, dashes and all\n",
+     RunTrace, true},
     {"dump", "write a hex dump of a file's bytes through the library",
      "usage: zururedu dump [--module M] [--level L] [--title T] FILE\n"
      "\n"
-     "Dumps the bytes of FILE (at most Trace Buffer Length of them) with the title\n"
-     "T (default: the file name) through the library, then says on standard error\n"
-     "where the dump went or why it went nowhere. Exit status 0 when it was\n"
-     "traced, 1 when not.\n",
-     RunDump},
+     "Dumps the bytes of FILE (at most Trace Buffer Length of them) through the\n"
+     "library, then says on standard error where the dump went or why it went\n"
+     "nowhere. Exit status 0 when it was traced, 1 when not.\n"
+     "  --module M  the module of the dump (default ZURUREDU)\n"
+     "  --level L   its level: a level name or 0..99 (default info)\n"
+     "  --title T   its title line (default: the file name)\n",
+     RunDump, true},
     {"files", "list the trace files, newest first",
      "usage: zururedu files\n"
      "\n"
@@ -98,8 +102,10 @@ const Command kCommands[] = {
     {"log", "show the event log's path and its last lines",
      "usage: zururedu log [-n N]\n"
      "\n"
-     "Prints the path of the event log vesk.log, then its last N lines (default\n"
-     "20). The library records its set-up failures there.\n",
+     "Prints the path of the event log vesk.log, then its last lines. The library\n"
+     "records its set-up failures there. A log that does not exist yet means\n"
+     "nothing has been recorded; one that cannot be read is a failure (status 1).\n"
+     "  -n N  how many of the last lines (default 20)\n",
      RunLog},
     {"listen", "print what processes send to the debugger channel, as it arrives",
      "usage: zururedu listen [--pid N] [--module M] [--grep TEXT] [--output FILE] [--count N] [--time] [--global]\n"
@@ -116,10 +122,14 @@ const Command kCommands[] = {
      "  --grep TEXT    only the lines that contain TEXT\n"
      "  --output FILE  append the printed lines to FILE too\n"
      "  --count N      end after N texts have printed\n"
+     "  --time         print the local time of arrival before each line\n"
      "  --global       the names of session 0 (services); needs an administrator\n"
-     "Ctrl-C ends it. Only one listener can run at a time: a second one fails. On\n"
-     "Linux the debugger channel is each process's standard error: the command says\n"
-     "so and exits with status 2.\n",
+     "Ctrl-C ends it. Only one listener can run at a time: a second one fails.\n"
+     "Texts are queued as they arrive and printed in whole writes; when the queue\n"
+     "is full, texts are dropped and the listener says how many. A stopped\n"
+     "listener (Ctrl-Z) makes every process that sends a text wait the debug\n"
+     "output protocol's 10 s for each text. On Linux the debugger channel is each\n"
+     "process's standard error: the command says so and exits with status 2.\n",
      RunListen},
 };
 const size_t kCommandCount = sizeof kCommands / sizeof kCommands[0];

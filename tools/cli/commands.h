@@ -3,16 +3,19 @@
 #ifndef ZURUREDU_CLI_COMMANDS_H
 #define ZURUREDU_CLI_COMMANDS_H
 
-#include <string>
-#include <vector>
+#include <cstddef>
 
-using Args = std::vector<std::string>;
+#include "tools/cli/command_line.h"
 
 struct Command {
     const char* name;
     const char* summary;
     const char* help;  // usage line first, then what it does
     int (*run)(const Args& args);
+    // Writes the settings store (set, unset; trace and dump through the
+    // library's write-back of missing values): refused, not run, when the
+    // store's location cannot be used.
+    bool writesSettings = false;
 };
 
 int RunConfig(const Args& args);

@@ -2,14 +2,21 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "tools/cli/arguments.h"
 #include "tools/cli/cli_error.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/nearest_word.h"
 #include "tools/cli/platform_notes.h"
 
 namespace {
+const char kHelp[] = "--help";
+const char kVersion[] = "--version";
+const char* const kTopLevelOptions[] = {kHelp, kVersion};
+
 void PrintOverview(std::FILE* to) {
     std::fprintf(to, "usage: zururedu COMMAND [ARGUMENTS]   (zururedu COMMAND --help for more)\n\n");
     for (size_t i = 0; i < kCommandCount; ++i) {
@@ -32,33 +39,38 @@ std::string UsageLine(const Command& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
+    const Args words = CommandLineWords(argc, argv);
+    if (words.empty()) {
         PrintOverview(stderr);
         return kExitUsage;
     }
-    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
-        std::strcmp(argv[1], "help") == 0) {
+    const std::string& name = words[0];
+    if (name == kHelp || name == "-h" || name == "help") {
         PrintOverview(stdout);
         return 0;
     }
-    if (std::strcmp(argv[1], "--version") == 0) {
+    if (name == kVersion) {
         std::printf("zururedu %s\n", ZURUREDU_VERSION);
         return 0;
     }
-    const Command* command = FindCommand(argv[1]);
+    const Command* command = FindCommand(name.c_str());
     if (!command) {
-        std::fprintf(stderr, "zururedu: unknown command \"%s\"\n", argv[1]);
+        std::vector<std::string> known(kTopLevelOptions, kTopLevelOptions + std::size(kTopLevelOptions));
+        for (size_t i = 0; i < kCommandCount; ++i) known.push_back(kCommands[i].name);
+        std::fprintf(stderr, "zururedu: unknown %s \"%s\"%s\n", name.rfind('-', 0) == 0 ? "option" : "command",
+                     name.c_str(), DidYouMean(name, known).c_str());
         PrintOverview(stderr);
         return kExitUsage;
     }
     try {
-        Args args(argv + 2, argv + argc);
+        const Args args(words.begin() + 1, words.end());
         if (AsksForHelp(args)) {
             std::fputs(command->help, stdout);
             return 0;
         }
-        std::string note = StoreLocationNote();
-        if (!note.empty()) std::fprintf(stderr, "zururedu: warning: %s\n", note.c_str());
+        const StoreLocationNote store = FindStoreLocationNote();
+        if (!store.refusal.empty() && command->writesSettings) throw Failure(store.refusal);
+        if (!store.warning.empty()) std::fprintf(stderr, "zururedu: warning: %s\n", store.warning.c_str());
         return command->run(args);
     } catch (const CliError& error) {
         std::fprintf(stderr, "zururedu %s: %s\n", command->name, error.what());

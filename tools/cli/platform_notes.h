@@ -12,11 +12,18 @@ std::string MachineSettingsStore();
 // The debugger channel: "standard error" or "OutputDebugString".
 const char* DebuggerChannelName();
 // The system's words for a status of a file or registry call ("No space left
-// on device"); for a store that cannot be parsed, the line and what is wrong
-// there. "" when the system has none.
+// on device"); for a store that cannot be parsed, its file, the line and what
+// is wrong there, and what to do. "" when the system has none.
 std::string SystemStatusText(QDStatus status);
-// Why an environment setting of the store is not taken, or "".
-std::string StoreLocationNote();
+// What is said when the environment names a store directory that cannot be
+// used (both empty when it names none, or one that can).
+struct StoreLocationNote {
+    std::string warning;  // for a command that only reads: what is used instead
+    std::string refusal;  // for a command that writes: why nothing is changed
+};
+StoreLocationNote FindStoreLocationNote();
+// What to do when this user may not change the settings store.
+std::string AccessDeniedAdvice();
 // The narrow text of the command line: "UTF-8" or "ANSI code page".
 const char* NarrowEncodingName();
 // `text` as one word of the system's command shell: in single quotes on

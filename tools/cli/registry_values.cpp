@@ -30,24 +30,19 @@ SettingText ReadSettingText(const TraceSettingDefinition& setting) {
     return result;
 }
 
-QDStatus WriteSettingText(const TraceSettingDefinition& setting, const std::string& text) {
-    const SettingsKey key;
-    if (!key.get()) return QD_E_FAIL;
-    return RegWriteString(key.get(), setting.name, text.c_str(), static_cast<uint32_t>(Wide(text).size()));
+QDStatus WriteSettingText(const TraceSettingDefinition& setting, const std::u16string& text) {
+    return QDRegistrySetValue(QD_ROOT_MACHINE, Wide(kTraceSettingsKey).c_str(), Wide(setting.name).c_str(),
+                              QD_REG_STRING, text.c_str(), static_cast<uint32_t>(text.size() * 2 + 2));
 }
 
 QDStatus DeleteSetting(const TraceSettingDefinition& setting) {
     return QDRegistryDeleteValue(QD_ROOT_MACHINE, Wide(kTraceSettingsKey).c_str(), Wide(setting.name).c_str());
 }
 
-bool SettingTextFits(const std::string& text) {
-    std::optional<std::u16string> wide = ToWide(text);
-    if (!wide) return false;
-    uint32_t bytes = static_cast<uint32_t>(wide->size() * 2 + 2);
-    if (bytes > kSettingReadCapacity) return false;
-    // The library converts it back into its setting text buffer.
-    char narrow[kSettingTextSize];
-    return QDUnicodeToAnsi(narrow, wide->c_str(), sizeof narrow) != 0;
+bool SettingTextFits(const std::u16string& text) {
+    if (text.size() * 2 + 2 > kSettingReadCapacity) return false;
+    const std::optional<std::string> narrow = ToNarrow(text);
+    return !narrow || narrow->size() < kSettingTextSize;
 }
 
 std::string DescribeStatus(QDStatus status) {
@@ -60,4 +55,22 @@ std::string DescribeStatus(QDStatus status) {
     if (words.empty()) words = SystemStatusText(status);
     if (words.empty() && status == QD_E_FAIL) words = "failed for a reason the system does not name";
     return words.empty() ? std::string(number) : std::string(number) + " (" + words + ")";
+}
+
+bool IsStoreFailure(QDStatus status) {
+    // The value's own: absent, too long, not a string or not convertible.
+    return status != QD_OK && status != QD_E_NOT_FOUND && status != QD_E_MORE_DATA && status != 1;
+}
+
+std::string DescribeStoreFailure(QDStatus status) {
+    if (status == QD_E_BAD_FORMAT) return SystemStatusText(status);
+    return "cannot read " + MachineSettingsStore() + ": " + DescribeStatus(status);
+}
+
+std::string DescribeWriteFailure(QDStatus status) {
+    if (status == QD_E_BAD_FORMAT) return SystemStatusText(status);
+    if (status == QD_E_ACCESS_DENIED) {
+        return "this user may not change " + MachineSettingsStore() + "; " + AccessDeniedAdvice();
+    }
+    return DescribeStatus(status);
 }

@@ -37,15 +37,25 @@ struct SettingText {
 };
 SettingText ReadSettingText(const TraceSettingDefinition& setting);
 
-// Writes or removes one trace setting; the layer's status.
-QDStatus WriteSettingText(const TraceSettingDefinition& setting, const std::string& text);
+// Writes `text` as it is, or removes one trace setting; the layer's status.
+QDStatus WriteSettingText(const TraceSettingDefinition& setting, const std::u16string& text);
 QDStatus DeleteSetting(const TraceSettingDefinition& setting);
 
-// True when a value of this text, once written, reads back through
-// ReadSettingText whole (it fits the bytes the library offers).
-bool SettingTextFits(const std::string& text);
+// True when a value of this text fits the bytes the library offers to its
+// read, and its narrow form the library's text buffer. (One that has no
+// narrow form fails the read for another reason.)
+bool SettingTextFits(const std::u16string& text);
 
 // "0x80070005" and, for the usual statuses, a word: "(access denied)".
 std::string DescribeStatus(QDStatus status);
+
+// True for a failed read that is the store's, not the value's (a store file
+// that cannot be parsed or read): every value of the store fails alike.
+bool IsStoreFailure(QDStatus status);
+// What such a failure is and what to do about it, in one sentence: the store
+// file, the line that cannot be parsed, the next step.
+std::string DescribeStoreFailure(QDStatus status);
+// Why a value cannot be written, with the next step where there is one.
+std::string DescribeWriteFailure(QDStatus status);
 
 #endif  // ZURUREDU_CLI_REGISTRY_VALUES_H

@@ -9,6 +9,7 @@
 #include "settings/trace_settings.h"
 
 struct ValueCheck;
+struct Word;
 
 struct TraceSetting {
     const TraceSettingDefinition& definition;  // the library's name and default
@@ -17,7 +18,7 @@ struct TraceSetting {
     // directory's meaning is the resolved trace directory whatever the text.
     std::string (*meaning)(const char* text);
     // Whether `text` may be stored; see value_checks.h.
-    ValueCheck (*check)(const std::string& text);
+    ValueCheck (*check)(const Word& value);
 };
 
 // One description for each of the library's settings.

@@ -15,6 +15,7 @@ std::string WhyNotUsed(const TraceDirectoryResolution& directory) {
     switch (directory.value) {
         case DirectoryValue::kMissing: return "";
         case DirectoryValue::kUnreadable:
+            if (IsStoreFailure(directory.readStatus)) return "the settings store cannot be read";
             return "Trace Directory cannot be read " + DescribeStatus(directory.readStatus);
         case DirectoryValue::kEmpty: return "Trace Directory is empty";
         case DirectoryValue::kTooLong: return "Trace Directory is longer than " + kLimit;

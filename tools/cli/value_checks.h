@@ -5,17 +5,24 @@
 #include <filesystem>
 #include <string>
 
+#include "tools/cli/command_line.h"
+
 struct ValueCheck {
     bool accepted = true;
-    std::string stored;   // the text to store when accepted
-    std::string message;  // why it is refused, or a warning when accepted
+    std::u16string stored;  // the text to store when accepted
+    std::string message;    // why it is refused, or a warning when accepted
 };
 
-ValueCheck CheckYesNo(const std::string& text);
-ValueCheck CheckLevel(const std::string& text);
-ValueCheck CheckModules(const std::string& text);
-ValueCheck CheckDirectory(const std::string& text);
-ValueCheck CheckBufferLength(const std::string& text);
+// Each takes a word whose text as given is known.
+ValueCheck CheckYesNo(const Word& value);
+ValueCheck CheckLevel(const Word& value);
+ValueCheck CheckModules(const Word& value);
+ValueCheck CheckDirectory(const Word& value);
+ValueCheck CheckBufferLength(const Word& value);
+
+// `path` with each separator the platform takes ('/' and '\\' on Windows)
+// as the platform's own.
+std::u16string WithPlatformSeparators(std::u16string path);
 
 // Whether this user can make a file in `directory`: a probe file, removed at once.
 bool CanWriteIn(const std::filesystem::path& directory);

@@ -22,4 +22,15 @@ std::optional<std::string> ToNarrow(const std::u16string& text) {
 
 std::u16string Wide(const std::string& text) { return ToWide(text).value_or(u""); }
 
-std::string Narrow(const std::u16string& text) { return ToNarrow(text).value_or(""); }
+std::string Narrow(const std::u16string& text) {
+    if (std::optional<std::string> whole = ToNarrow(text)) return *whole;
+    std::string shown;
+    for (size_t at = 0; at < text.size();) {
+        const bool pair = at + 1 < text.size() && text[at] >= 0xD800 && text[at] < 0xDC00 && text[at + 1] >= 0xDC00 &&
+                          text[at + 1] < 0xE000;
+        const size_t units = pair ? 2 : 1;
+        shown += ToNarrow(text.substr(at, units)).value_or("?");
+        at += units;
+    }
+    return shown;
+}

@@ -1,7 +1,8 @@
 # Bash completion for zururedu. The commands come from the tool's own
-# overview (zururedu --help), so that a new command completes at once; then
-# the setting aliases of set and unset, their values, and each command's
-# options, files and directories.
+# overview (zururedu --help) and each command's options from its usage line
+# (zururedu COMMAND --help), so that a new command or option completes at
+# once; then the setting aliases of set and unset, their values, option
+# values, files and directories.
 _zururedu() {
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=${COMP_WORDS[COMP_CWORD - 1]}
@@ -15,7 +16,9 @@ _zururedu() {
         COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
         return
     fi
-    local command=${COMP_WORDS[1]} options="--help"
+    local command=${COMP_WORDS[1]} options
+    # "usage: zururedu listen [--pid N] ... [--time]": each "[-x" names an option.
+    options="$("$tool" "$command" --help 2>/dev/null | head -n 1 | grep -oE -- '\[--?[a-z-]*' | tr -d '[') --help"
     case $command in
         set | unset)
             if [ "$COMP_CWORD" -eq 2 ]; then
@@ -30,14 +33,11 @@ _zururedu() {
             fi
             return
             ;;
-        trace) options="--module --level -- --help" ;;
-        dump) options="--module --level --title --help" ;;
-        log) options="-n --help" ;;
-        tail) options="--follow --help" ;;
     esac
     case $prev in
         --level) COMPREPLY=($(compgen -W "$levels" -- "$cur")); return ;;
-        --module | --title | -n) return ;;
+        --output) compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -f -- "$cur")); return ;;
+        --module | --title | -n | --pid | --grep | --count) return ;;
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))

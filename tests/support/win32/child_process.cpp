@@ -96,7 +96,9 @@ ChildResult RunProgram(const std::string& path, const std::vector<std::string>& 
     std::wstring executable = WidenAnsi(path);
     std::wstring commandLine;
     AppendQuotedArgument(commandLine, executable);
-    for (const std::string& arg : args) AppendQuotedArgument(commandLine, WidenAnsi(arg));
+    for (const std::string& arg : args) {
+        AppendQuotedArgument(commandLine, options.utf8Arguments ? Widen(arg, CP_UTF8) : WidenAnsi(arg));
+    }
     std::wstring environment = EnvironmentBlock(options.env);
 
     HANDLE outRead, outWrite, errRead, errWrite;

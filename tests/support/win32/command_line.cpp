@@ -2,13 +2,15 @@
 
 #include <windows.h>
 
-std::wstring WidenAnsi(const std::string& text) {
+std::wstring Widen(const std::string& text, unsigned codePage) {
     if (text.empty()) return {};
-    int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    int length = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
+    MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
     return wide;
 }
+
+std::wstring WidenAnsi(const std::string& text) { return Widen(text, CP_ACP); }
 
 // Backslashes double only before a quote or the closing quote.
 void AppendQuotedArgument(std::wstring& line, const std::wstring& argument) {

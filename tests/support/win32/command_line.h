@@ -5,6 +5,8 @@
 
 #include <string>
 
+// Narrow text of a code page (CP_UTF8, say) as UTF-16.
+std::wstring Widen(const std::string& text, unsigned codePage);
 // Narrow text of the ANSI code page as UTF-16.
 std::wstring WidenAnsi(const std::string& text);
 

@@ -1,7 +1,8 @@
 #include "tools/cli/platform_notes.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/posix/registry_store.h"
@@ -12,11 +13,24 @@ std::string MachineSettingsStore() {
     return file;
 }
 
-std::string StoreLocationNote() {
-    const char* directory = std::getenv("QD_REGISTRY_DIR");
-    if (!directory || !*directory || *directory == '/') return "";
-    return std::string("QD_REGISTRY_DIR \"") + directory +
-           "\" is not an absolute path: the library and the tool ignore it and use " + MachineSettingsStore();
+StoreLocationNote FindStoreLocationNote() {
+    std::string directory;
+    const qdreg::StoreDirectoryUse use = qdreg::StoreDirectoryVariable(directory);
+    const std::string named = std::string(qdreg::kStoreDirectoryVariable) + " \"" + directory + "\"";
+    const std::string remedy = ": nothing is changed; set it to the absolute path of a directory, or unset it";
+    if (use == qdreg::StoreDirectoryUse::kIgnored) {
+        const std::string why = named + " is not an absolute path";
+        return {why + ": the library and the tool ignore it and use " + MachineSettingsStore(), why + remedy};
+    }
+    // A missing directory is made by the first write; anything else in its
+    // place (a file, a path through one) fails every store call.
+    struct stat info;
+    const bool notDirectory = stat(directory.c_str(), &info) == 0 ? !S_ISDIR(info.st_mode) : errno == ENOTDIR;
+    if (use == qdreg::StoreDirectoryUse::kTaken && notDirectory) {
+        const std::string why = named + " is not a directory";
+        return {why + ": the library and the tool find no settings there and can write none", why + remedy};
+    }
+    return {};
 }
 
 std::string SystemStatusText(QDStatus status) {
@@ -33,9 +47,15 @@ std::string SystemStatusText(QDStatus status) {
         if (known.status == status) return std::strerror(known.error);
     }
     if (status == QD_E_BAD_FORMAT) {
-        return "the store file " + MachineSettingsStore() + " cannot be used: " + qdreg::StoreProblem(QD_ROOT_MACHINE);
+        return "the store file " + MachineSettingsStore() + " cannot be parsed (" + qdreg::StoreProblem(QD_ROOT_MACHINE) +
+               "): correct it there, or remove the file to start an empty store; until then processes use the "
+               "defaults and never write the file";
     }
     return "";
+}
+
+std::string AccessDeniedAdvice() {
+    return std::string("run it with sudo, or set ") + qdreg::kStoreDirectoryVariable + " to a directory of your own";
 }
 
 const char* NarrowEncodingName() { return "UTF-8"; }

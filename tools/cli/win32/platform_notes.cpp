@@ -6,7 +6,7 @@ std::string MachineSettingsStore() {
     return "the registry (32-bit view: HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node on 64-bit Windows)";
 }
 
-std::string StoreLocationNote() { return ""; }
+StoreLocationNote FindStoreLocationNote() { return {}; }
 
 std::string SystemStatusText(QDStatus status) {
     char text[512];
@@ -19,6 +19,8 @@ std::string SystemStatusText(QDStatus status) {
     }
     return std::string(text, length);
 }
+
+std::string AccessDeniedAdvice() { return "run it as an administrator"; }
 
 const char* NarrowEncodingName() { return "ANSI code page"; }
 
