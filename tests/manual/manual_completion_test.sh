@@ -72,6 +72,8 @@ cases=(  # expected candidates | words typed, the last one being completed
     "|log -n "
     "--follow --help|tail -"
     "--help|recover -"
+    "--dry-run --help --older-than|prune -"
+    "|prune --older-than "
     "|files "
 )
 for entry in "${cases[@]}"; do
@@ -85,6 +87,7 @@ expect "completion of a directory" "$work/files/sub" "$(complete_words set direc
 expect "completion of dump's file" "$work/files/packet.bin $work/files/sub" "$(complete_words dump "$work/files/")"
 expect "completion of tail's file" "$work/files/packet.bin $work/files/sub" "$(complete_words tail --follow "$work/files/")"
 expect "completion of recover's directory" "$work/files/sub" "$(complete_words recover "$work/files/")"
+expect "completion of prune's directory" "$work/files/sub" "$(complete_words prune --older-than 30 "$work/files/")"
 
 # Every level offered is one the tool accepts.
 export QD_REGISTRY_DIR=$work/registry
