@@ -75,6 +75,12 @@ unsigned long DaysOf(const Arguments& arguments) {
     return *days;
 }
 
+// ": <the system's words for `status`>", or "" when it has none.
+std::string Because(QDStatus status) {
+    const std::string reason = SystemStatusText(status);
+    return reason.empty() ? "" : ": " + reason;
+}
+
 DirHold OpenDirectory(const std::string& directory) {
     QDOpenedDir dir = nullptr;
     QDEntryKind found = QDEntryKind::kDirectory;
@@ -85,8 +91,7 @@ DirHold OpenDirectory(const std::string& directory) {
         throw Failure(shown + " is a symbolic link, which prune does not follow: name the directory it refers to");
     }
     if (found != QDEntryKind::kDirectory) throw Failure(shown + " is not a directory");
-    const std::string reason = SystemStatusText(status);
-    throw Failure("cannot open " + shown + (reason.empty() ? "" : ": " + reason));
+    throw Failure("cannot open " + shown + Because(status));
 }
 
 bool CollectTraceFileName(const char* name, void* context) {
@@ -95,7 +100,7 @@ bool CollectTraceFileName(const char* name, void* context) {
 }
 
 // The fate of an entry that is not a regular file of one link: skipped,
-// whatever its age. Null for one that may go.
+// whatever its age; none for a file that may go.
 std::optional<Fate> Skipped(const QDEntryInfo& info) {
     switch (info.kind) {
         case QDEntryKind::kLink: return Fate::kLink;
@@ -160,7 +165,7 @@ int RunPrune(const Args& args) {
 
     std::vector<std::string> names;
     const QDStatus listed = QDOpenedDirList(dir.get(), &CollectTraceFileName, &names);
-    if (listed != QD_OK) throw Failure("cannot list " + PrintablePath(directory) + ": " + SystemStatusText(listed));
+    if (listed != QD_OK) throw Failure("cannot list " + PrintablePath(directory) + Because(listed));
     std::sort(names.begin(), names.end());  // the order of the processes' first trace calls
 
     const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
