@@ -227,6 +227,53 @@ bool QDFileSameOwner(QDFileHandle a, QDFileHandle b);
 // `visit` returns false.
 QDStatus QDDirListA(const char* path, bool (*visit)(const char* name, void* context), void* context);
 
+// ---- a directory opened for clean-up -------------------------------------
+// A directory opened once, so that every look at a name in it and every
+// removal is in that very directory, whatever its path refers to meanwhile.
+// Linux: a descriptor and the *at calls. Windows: a handle that does not
+// share deletion, so that the directory cannot be renamed or removed while
+// it is open, and each file is opened itself (never followed) to be deleted.
+typedef struct QDOpenedDirRecord* QDOpenedDir;
+
+// What a name in a directory is, not followed.
+enum class QDEntryKind : uint32_t {
+    kFile,       // a regular file (Windows: a disk file)
+    kDirectory,
+    kLink,       // a symbolic link (Windows: any reparse point)
+    kOther,      // a FIFO, a socket, a device
+};
+
+struct QDEntryInfo {
+    QDEntryKind kind;
+    uint32_t links;           // hard links of a file
+    int64_t modified;         // last modification, in seconds since 1970-01-01 UTC
+    QDFileIdentity identity;  // what QDOpenedDirRemoveFile checks again
+};
+
+// Opens the directory `path` (with or without its trailing separator). A
+// symbolic link or reparse point at `path` is not followed: like anything
+// else that is not a directory it fails with QD_E_ACCESS_DENIED, and
+// `*found` (when not null) says what is there. Other failures leave
+// `*found` at QDEntryKind::kDirectory.
+QDStatus QDOpenedDirOpen(const char* path, QDOpenedDir* dir, QDEntryKind* found);
+void QDOpenedDirClose(QDOpenedDir dir);  // null: nothing
+// Calls `visit` with each name in it except "." and ".."; stops early when
+// `visit` returns false.
+QDStatus QDOpenedDirList(QDOpenedDir dir, bool (*visit)(const char* name, void* context), void* context);
+// What `name` in it is, without following a link at the name.
+QDStatus QDOpenedDirLook(QDOpenedDir dir, const char* name, QDEntryInfo* info);
+// A path that reaches `name` in that very directory, for the calls that take
+// a path (QDTraceFileInUse, ...): Linux "/proc/self/fd/<n>/<name>", Windows
+// "<directory>\<name>" (the open handle keeps the directory where it is).
+// False when it does not fit `size` bytes with its terminator.
+bool QDOpenedDirPathOf(QDOpenedDir dir, const char* name, char* path, size_t size);
+// Removes `name` from it if it is still the regular file `expected`; a
+// link, a directory or another file put there since it was looked at is
+// never removed: that fails (QD_E_NOT_FOUND for another file or none).
+// Windows: while a process has it open for writing it fails with
+// QD_E_SHARING and nothing is removed.
+QDStatus QDOpenedDirRemoveFile(QDOpenedDir dir, const char* name, const QDFileIdentity& expected);
+
 // ---- held file mappings --------------------------------------------------
 // A file of this process's, mapped shared so that what is stored in it
 // outlives the process: the system keeps a dead process's stores to a shared

@@ -7,6 +7,7 @@
 #include "platform/qd_platform.h"
 #include "settings/trace_settings.h"
 #include "survival/buffer_recovery.h"
+#include "survival/trace_file_name.h"
 #include "trace/dconfig.h"
 #include "trace/trace_sink.h"
 
@@ -46,7 +47,7 @@ void OpenTraceFile(const char* processName) {
     size_t directoryLength = std::strlen(DConfig.traceFile);
     size_t room = sizeof DConfig.traceFile - directoryLength;  // never past the field
     std::snprintf(DConfig.traceFile + directoryLength, room < kTraceFileNameBound + 1 ? room : kTraceFileNameBound + 1,
-                  "%04d%02d%02d_%02d%02d%02d.%03hu_%s_%lu_COMM.TRC", t.year, t.month, t.day,
+                  ZURUREDU_TRACE_FILE_NAME_FORMAT, t.year, t.month, t.day,
                   t.hour, t.minute, t.second, t.milliseconds, namePart,
                   static_cast<unsigned long>(DConfig.pid));
 

@@ -98,6 +98,8 @@ cases=(  # expected candidates | words typed, the last one being completed
     "|listen --grep "
     "|listen --count "
     "--help|recover -"
+    "--dry-run --help --older-than|prune -"
+    "|prune --older-than "
     "|files "
 )
 for entry in "${cases[@]}"; do
@@ -113,6 +115,7 @@ expect "completion of tail's file" "$work/files/packet.bin $work/files/sub" "$(c
 expect "completion of recover's directory" "$work/files/sub" "$(complete_words recover "$work/files/")"
 expect "completion of listen's output file" "$work/files/packet.bin $work/files/sub" \
     "$(complete_words listen --output "$work/files/")"
+expect "completion of prune's directory" "$work/files/sub" "$(complete_words prune --older-than 30 "$work/files/")"
 
 # Every level offered is one the tool accepts.
 export QD_REGISTRY_DIR=$work/registry

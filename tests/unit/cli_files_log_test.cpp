@@ -94,7 +94,7 @@ TEST_F(CliFiles, ALogThatCannotBeReadIsAFailure) {
 }
 
 TEST(CliCommands, EveryCommandHasHelp) {
-    const char* const commands[] = {"config", "set", "unset", "trace", "dump", "files", "recover", "tail", "log", "listen"};
+    const char* const commands[] = {"config", "set", "unset", "trace", "dump", "files", "recover", "prune", "tail", "log", "listen"};
     for (const char* command : commands) {
         ToolRun run = RunTool({command, "--help"});
         EXPECT_EQ(run.exitCode, 0) << command;

@@ -13,18 +13,19 @@
 #include <sstream>
 
 #include "cli_tool.h"
+#include "directory_snapshot.h"
 #include "registry_sandbox.h"
 #include "survival/buffer_file.h"
 #include "test_env.h"
 #include "tests/hosts/survival_lines.h"
 #include "tests/unit/live_child.h"
+#include "tests/unit/survival_host.h"
 #include "trace_lines.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kDeadlineSeconds = 60;  // for a child to show what the test waits for
 constexpr long kFewLines = 40;        // far less than a 64 KiB block: all of them stay in the buffer
 constexpr long kManyLines = 1500;     // more than two blocks: the file holds some, the buffer the rest
 
@@ -38,12 +39,6 @@ std::string Grouped(uint64_t number) {
     text.imbue(std::locale(std::locale::classic(), new Thousands));
     text << number;
     return text.str();
-}
-
-size_t LineEnds(const std::string& bytes) { return static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')); }
-
-bool EndsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 // "module|message" of each line of trace file bytes; "?line" for a line
@@ -69,99 +64,7 @@ std::vector<std::string> ExpectedBodies(const std::string& tracePath, long lines
     return bodies;
 }
 
-// Every entry of a directory by name: a file's bytes, or "<directory>".
-using Entries = std::map<std::string, std::string>;
-Entries Snapshot(const std::string& directory) {
-    Entries entries;
-    for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
-        entries[entry.path().filename().string()] =
-            entry.is_directory() ? "<directory>" : ReadWholeFile(entry.path().string());
-    }
-    return entries;
-}
-
-// The names whose entries differ between two snapshots, or that only one has.
-std::vector<std::string> Changed(const Entries& before, const Entries& after) {
-    std::vector<std::string> names;
-    for (const auto& [name, bytes] : before) {
-        if (!after.count(name) || after.at(name) != bytes) names.push_back(name);
-    }
-    for (const auto& entry : after) {
-        if (!before.count(entry.first)) names.push_back(entry.first);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string NameOf(const std::string& path) { return fs::path(path).filename().string(); }
-
-// "\r\n" as "\n": a host's output and standard error are text, and on Windows its lines end in CR LF.
-std::string Text(const std::string& bytes) { return std::regex_replace(bytes, std::regex("\r\n"), "\n"); }
-
-// A registry and a trace directory of the case's own; hosts trace at info.
-class TraceSandbox {
-public:
-    TraceSandbox() {
-        RegistrySandbox::SetSetting("Trace Level", "info");
-        RegistrySandbox::SetSetting("Trace Directory", dir());
-    }
-    // With its final separator, as the setting holds it.
-    std::string dir() const { return sandbox_.scratch().path() + Separator(); }
-    std::string file(const std::string& name) const { return sandbox_.scratch().file(name); }
-
-private:
-    RegistrySandbox sandbox_;
-};
-
-// survival_hold_host, running after it traced its first lines.
-class Host {
-public:
-    explicit Host(long lines) : child_("survival_hold_host", {std::to_string(lines)}), lines_(lines) {
-        EXPECT_TRUE(child_.WaitForOutput([](const std::string& out) { return EndsWith(Text(out), "ready\n"); },
-                                         kDeadlineSeconds))
-            << "the host did not start: " << child_.err();
-        std::smatch m;
-        const std::string out = child_.out();
-        if (std::regex_search(out, m, std::regex("traceFile=([^\r\n]*)"))) tracePath_ = m[1].str();
-    }
-    const std::string& tracePath() const { return tracePath_; }
-    std::string bufferPath() const { return tracePath_ + ".buffer"; }
-    long lines() const { return lines_; }
-
-    // Traces `lines` more and waits until it has.
-    void More(long lines) {
-        child_.Send("more " + std::to_string(lines) + "\n");
-        const size_t said = ++mores_;
-        EXPECT_TRUE(child_.WaitForOutput(
-            [&](const std::string& out) { return LineEnds(out) == 2 + said && EndsWith(Text(out), "traced\n"); },
-            kDeadlineSeconds));
-        lines_ += lines;
-    }
-    // Killed from outside: what it buffered stays in its buffer file.
-    void Kill() {
-        child_.Kill();
-        child_.Wait();
-    }
-    // Its clean end, which writes everything and removes the buffer file.
-    int End() {
-        child_.CloseInput();
-        return child_.Wait();
-    }
-
-private:
-    LiveChild child_;
-    long lines_;
-    size_t mores_ = 0;
-    std::string tracePath_;
-};
-
-// A host that traced `lines` lines and was killed: its trace file.
-std::string KilledHost(long lines) {
-    Host host(lines);
-    host.Kill();
-    EXPECT_TRUE(fs::exists(host.bufferPath())) << host.bufferPath();
-    return host.tracePath();
-}
 
 struct ToolBytes {
     int exitCode;
@@ -193,7 +96,7 @@ struct Made {
     std::string buffer;          // its path
     std::string trace;           // the host's trace file, when there is a host
     long lines = 0;              // the lines that host traced
-    std::unique_ptr<Host> host;  // the host, when it runs on
+    std::unique_ptr<SurvivalHost> host;  // the host, when it runs on
 };
 
 Made Killed(long lines) {
@@ -229,7 +132,7 @@ const RecoverCase kRecoverCases[] = {
     {"a running host's buffer file",
      [](const TraceSandbox&) {
          Made made;
-         made.host = std::make_unique<Host>(kFewLines);
+         made.host = std::make_unique<SurvivalHost>(kFewLines);
          made.buffer = made.host->bufferPath();
          made.trace = made.host->tracePath();
          made.lines = kFewLines;
@@ -382,7 +285,7 @@ std::string FilesLine(const std::string& path, const std::string& mark) {
 
 TEST(CliFilesMarks, ARunningProcessAKilledOneAndOneRecoveredNeverTheBufferFile) {
     TraceSandbox sandbox;
-    Host host(kFewLines);
+    SurvivalHost host(kFewLines);
     ASSERT_TRUE(fs::exists(host.bufferPath()));
     const ToolRun running = RunTool({"files"});
     EXPECT_EQ(running.exitCode, 0);
@@ -400,7 +303,7 @@ TEST(CliFilesMarks, ARunningProcessAKilledOneAndOneRecoveredNeverTheBufferFile) 
 
 TEST(CliFilesMarks, ARunningProcessWithoutABufferFile) {
     TraceSandbox sandbox;
-    Host host(kFewLines);
+    SurvivalHost host(kFewLines);
     std::error_code error;
     fs::remove(host.bufferPath(), error);  // Linux lets the name go while the process keeps its mapping
     if (error) GTEST_SKIP() << "this system keeps a held file's name: " << error.message();
@@ -417,7 +320,7 @@ TEST(CliTail, ARunningHostsFileWithItsBufferedLinesChangingNothing) {
     for (long lines : {kFewLines, kManyLines}) {
         SCOPED_TRACE(lines);
         TraceSandbox sandbox;
-        Host host(lines);
+        SurvivalHost host(lines);
         const Entries before = Snapshot(sandbox.dir());
         const ToolBytes tail = RunToolBytes({"tail", host.tracePath()});
         EXPECT_EQ(Changed(before, Snapshot(sandbox.dir())), std::vector<std::string>{});
@@ -492,7 +395,7 @@ TEST(CliTail, RefusesAMissingFileAndAWrongCommandLine) {
 
 TEST(CliTail, FollowPrintsWhatIsTracedLaterAndCtrlCEndsIt) {
     TraceSandbox sandbox;
-    Host host(kFewLines);
+    SurvivalHost host(kFewLines);
     LiveChild follower("zururedu", {"tail", "--follow", host.tracePath()});
     const auto holdsLines = [](size_t count) {
         return [count](const std::string& out) { return LineEnds(out) >= count; };

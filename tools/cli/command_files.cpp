@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "survival/buffer_file.h"
 #include "survival/buffer_view.h"
+#include "survival/trace_file_name.h"
 #include "tools/cli/arguments.h"
 #include "tools/cli/cli_error.h"
 #include "tools/cli/commands.h"
@@ -24,20 +24,6 @@ struct TraceFileEntry {
     fs::file_time_type written;
     std::uintmax_t size;
 };
-
-// Trace file names start with the load time: "yyyymmdd_hhmmss.mmm_". The
-// rest may be cut, so only that part is looked at; a trace file's buffer
-// file ("<name>.buffer") is not one.
-bool IsTraceFileName(const std::string& name) {
-    if (IsBufferFileName(name.c_str())) return false;
-    static const char kPattern[] = "dddddddd_dddddd.ddd_";
-    if (name.size() < sizeof kPattern - 1) return false;
-    for (size_t i = 0; i < sizeof kPattern - 1; ++i) {
-        bool digit = name[i] >= '0' && name[i] <= '9';
-        if (kPattern[i] == 'd' ? !digit : name[i] != kPattern[i]) return false;
-    }
-    return true;
-}
 
 // What a trace file's buffer file says of its process: "" when it ended
 // and closed the file.
@@ -67,28 +53,27 @@ std::string LnavCommand(const std::string& traceDirectory) {
 int RunFiles(const Args& args) {
     Arguments arguments(args, {});
     if (!arguments.operands().empty()) throw UsageError("files takes no operands");
-    TraceDirectoryReport directory = DescribeTraceDirectory();
-    if (directory.path.empty()) throw Failure("no trace directory: " + directory.source);
+    const std::string directory = TraceDirectoryInForce();
 
     std::error_code error;
-    fs::directory_iterator it(directory.path, error);
-    if (error) throw Failure("cannot list " + directory.path + ": " + error.message());
+    fs::directory_iterator it(directory, error);
+    if (error) throw Failure("cannot list " + directory + ": " + error.message());
     std::vector<TraceFileEntry> files;
     for (const fs::directory_entry& entry : it) {
-        if (!entry.is_regular_file(error) || !IsTraceFileName(entry.path().filename().string())) continue;
+        if (!entry.is_regular_file(error) || !IsTraceFileName(entry.path().filename().string().c_str())) continue;
         files.push_back({entry.path(), entry.last_write_time(error), entry.file_size(error)});
     }
     // Newest first; names (which carry the load time) break ties.
     std::sort(files.begin(), files.end(), [](const TraceFileEntry& a, const TraceFileEntry& b) {
         return a.written != b.written ? a.written > b.written : a.path > b.path;
     });
-    if (files.empty()) std::fprintf(stderr, "zururedu files: no trace files in %s\n", PrintablePath(directory.path).c_str());
+    if (files.empty()) std::fprintf(stderr, "zururedu files: no trace files in %s\n", PrintablePath(directory).c_str());
     for (const TraceFileEntry& file : files) {
         std::printf("%12s  %s%s\n", std::to_string(file.size).c_str(), PrintablePath(file.path.string()).c_str(),
                     BufferMark(file.path));
     }
     if (!files.empty()) {
-        std::fprintf(stderr, "zururedu files: one timeline in lnav: %s\n", PrintablePath(LnavCommand(directory.path)).c_str());
+        std::fprintf(stderr, "zururedu files: one timeline in lnav: %s\n", PrintablePath(LnavCommand(directory)).c_str());
     }
     return 0;
 }

@@ -37,20 +37,12 @@ std::string Counted(uint64_t number, const char* one, const char* many) {
     return Grouped(number) + " " + (number == 1 ? one : many);
 }
 
-// The first `length` bytes of `name` in `directory`, joined as the recovery
-// joins them.
-std::string PathIn(const std::string& directory, const std::string& name, size_t length) {
-    char path[kBufferPathCapacity];
-    if (JoinBufferPath(directory.c_str(), name.c_str(), length, path)) return path;
-    return directory + QD_PATH_SEPARATOR + name.substr(0, length);  // too long for the recovery: said so below
-}
-
 // "recovered 12 lines and dumps (1,234 bytes) into <trace file>".
 std::string Recovered(const std::string& directory, const Outcome& outcome) {
     const RecoveryReport& report = outcome.report;
     return "recovered " + Counted(report.pieces, "line or dump", "lines and dumps") + " (" +
            Counted(report.bytes, "byte", "bytes") + ") into " +
-           PrintablePath(PathIn(directory, outcome.name, outcome.name.size() - kBufferFileSuffixLength));
+           PrintablePath(PathIn(directory, outcome.name.substr(0, outcome.name.size() - kBufferFileSuffixLength)));
 }
 
 std::string Described(const std::string& directory, const Outcome& outcome) {
@@ -108,14 +100,7 @@ std::string Summary(const std::vector<Outcome>& outcomes, bool* fine) {
 int RunRecover(const Args& args) {
     Arguments arguments(args, {});
     if (arguments.operands().size() > 1) throw UsageError("recover takes at most one directory");
-    std::string directory;
-    if (arguments.operands().empty()) {
-        TraceDirectoryReport report = DescribeTraceDirectory();
-        if (report.path.empty()) throw Failure("no trace directory: " + report.source);
-        directory = report.path;
-    } else {
-        directory = arguments.operands()[0];
-    }
+    const std::string directory = arguments.operands().empty() ? TraceDirectoryInForce() : arguments.operands()[0];
     std::error_code error;
     std::filesystem::directory_iterator listable(directory, error);
     if (error) throw Failure("cannot list " + PrintablePath(directory) + ": " + error.message());
@@ -129,7 +114,7 @@ int RunRecover(const Args& args) {
     // In name order, which is the order of the processes' first trace calls.
     std::sort(outcomes.begin(), outcomes.end(), [](const Outcome& a, const Outcome& b) { return a.name < b.name; });
     for (const Outcome& outcome : outcomes) {
-        std::printf("%s: %s\n", PrintablePath(PathIn(directory, outcome.name, outcome.name.size())).c_str(),
+        std::printf("%s: %s\n", PrintablePath(PathIn(directory, outcome.name)).c_str(),
                     Described(directory, outcome).c_str());
     }
     bool fine = true;

@@ -85,6 +85,23 @@ const Command kCommands[] = {
      "removed after its recovery, or a recovery failed halfway (run it again: it\n"
      "redoes what was cut short, still once).\n",
      RunRecover},
+    {"prune", "remove the trace files last written more than DAYS days ago",
+     "usage: zururedu prune --older-than DAYS [--dry-run] [DIRECTORY]\n"
+     "\n"
+     "Removes the trace files in DIRECTORY (default: the trace directory, the one\n"
+     "zururedu files lists) last written more than DAYS days ago (DAYS times 24\n"
+     "hours; a whole number from 0 to 4294967295). Says what became of each old\n"
+     "one, one line each in name order, then how many there were.\n"
+     "  --dry-run  say what would be removed, and remove nothing\n"
+     "Left alone: the file of a process that still runs, and one whose buffer file\n"
+     "\"<trace file>.buffer\" awaits recovery (run zururedu recover first). Only\n"
+     "regular files named as trace files directly in DIRECTORY are removed: a\n"
+     "symbolic link, a directory or a file of more than one hard link under such a\n"
+     "name is skipped, never followed; DIRECTORY itself must not be a symbolic\n"
+     "link. Buffer files are never removed (zururedu recover does that).\n"
+     "Exit status 0 when every old trace file that may go went (with --dry-run:\n"
+     "nothing was removed); 1 when one could not be removed.\n",
+     RunPrune},
     {"tail", "print a trace file with what its process still buffers",
      "usage: zururedu tail [--follow] FILE\n"
      "\n"

@@ -25,6 +25,7 @@ int RunTrace(const Args& args);
 int RunDump(const Args& args);
 int RunFiles(const Args& args);
 int RunRecover(const Args& args);
+int RunPrune(const Args& args);
 int RunTail(const Args& args);
 int RunLog(const Args& args);
 int RunListen(const Args& args);

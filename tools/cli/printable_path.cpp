@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/qd_platform.h"
+#include "survival/buffer_file.h"
 
 std::string PrintablePath(const std::string& path) {
     std::string out;
@@ -19,4 +20,10 @@ std::string PrintablePath(const std::string& path) {
         }
     }
     return out;
+}
+
+std::string PathIn(const std::string& directory, const std::string& name) {
+    char path[kBufferPathCapacity];
+    if (JoinBufferPath(directory.c_str(), name.c_str(), name.size(), path)) return path;
+    return directory + QD_PATH_SEPARATOR + name;  // longer than the library handles: shown whole all the same
 }

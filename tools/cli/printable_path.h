@@ -8,4 +8,8 @@
 // name as \\), so that one file is one line.
 std::string PrintablePath(const std::string& path);
 
+// `name` in `directory`, joined as the library joins them: a separator only
+// when the directory does not end in one.
+std::string PathIn(const std::string& directory, const std::string& name);
+
 #endif  // ZURUREDU_CLI_PRINTABLE_PATH_H

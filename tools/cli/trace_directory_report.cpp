@@ -3,6 +3,7 @@
 #include "platform/qd_platform.h"
 #include "settings/trace_directory.h"
 #include "settings/trace_settings.h"
+#include "tools/cli/cli_error.h"
 #include "tools/cli/install_source.h"
 #include "tools/cli/registry_values.h"
 
@@ -59,4 +60,10 @@ TraceDirectoryReport DescribeTraceDirectory() {
                                         " is added and written back at the first trace call"};
         default: return {directory.path, DerivedSource(directory)};
     }
+}
+
+std::string TraceDirectoryInForce() {
+    TraceDirectoryReport directory = DescribeTraceDirectory();
+    if (directory.path.empty()) throw Failure("no trace directory: " + directory.source);
+    return directory.path;
 }

@@ -12,4 +12,8 @@ struct TraceDirectoryReport {
 
 TraceDirectoryReport DescribeTraceDirectory();
 
+// The path of DescribeTraceDirectory; when there is none, throws the
+// failure "no trace directory: <where it would come from>".
+std::string TraceDirectoryInForce();
+
 #endif  // ZURUREDU_CLI_TRACE_DIRECTORY_REPORT_H

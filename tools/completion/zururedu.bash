@@ -17,8 +17,9 @@ _zururedu() {
         return
     fi
     local command=${COMP_WORDS[1]} options
-    # "usage: zururedu listen [--pid N] ... [--time]": each "[-x" names an option.
-    options="$("$tool" "$command" --help 2>/dev/null | head -n 1 | grep -oE -- '\[--?[a-z-]*' | tr -d '[') --help"
+    # "usage: zururedu prune --older-than DAYS [--dry-run]": each "-x" after a
+    # blank or a "[" names an option.
+    options="$("$tool" "$command" --help 2>/dev/null | head -n 1 | grep -oE -- '[[ ]--?[a-z-]*' | tr -d '[ ') --help"
     case $command in
         set | unset)
             if [ "$COMP_CWORD" -eq 2 ]; then
@@ -37,14 +38,14 @@ _zururedu() {
     case $prev in
         --level) COMPREPLY=($(compgen -W "$levels" -- "$cur")); return ;;
         --output) compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -f -- "$cur")); return ;;
-        --module | --title | -n | --pid | --grep | --count) return ;;
+        --module | --title | -n | --pid | --grep | --count | --older-than) return ;;
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
     elif [ "$command" = dump ] || [ "$command" = tail ]; then
         compopt -o filenames 2>/dev/null
         COMPREPLY=($(compgen -f -- "$cur"))
-    elif [ "$command" = recover ]; then
+    elif [ "$command" = recover ] || [ "$command" = prune ]; then
         compopt -o filenames 2>/dev/null
         COMPREPLY=($(compgen -d -- "$cur"))
     fi
