@@ -48,7 +48,7 @@ entry() {  # the roff lines of one command's entry in COMMANDS, "\-" as "-"
         inside' | sed 's/\\-/-/g'
 }
 for command in $tool_commands; do
-    usage_options=$("$tool" "$command" --help | head -n 1 | grep -oE -- '\[--?[a-z-]*' | tr -d '[' | words)
+    usage_options=$("$tool" "$command" --help | head -n 1 | grep -oE -- '[[ ]--?[a-z-]*' | tr -d '[ ' | words)
     named_options=$(printf '%s\n' $usage_options | grep -E -- '^--?[a-z]' | words)
     help_options=$("$tool" "$command" --help | tail -n +2 | grep -oE -- '^  +--?[a-z][a-z-]*' | words)
     manual_options=$(entry "$command" | grep -oE -- '(\\fB|^\.BR? +)--?[a-z][a-z-]*' |

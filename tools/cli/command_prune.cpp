@@ -160,7 +160,7 @@ int RunPrune(const Args& args) {
     if (arguments.operands().size() > 1) throw UsageError("prune takes at most one directory");
     const unsigned long days = DaysOf(arguments);
     const bool dryRun = arguments.flag("--dry-run");
-    const std::string directory = arguments.operands().empty() ? TraceDirectoryInForce() : arguments.operands()[0];
+    const std::string directory = arguments.operands().empty() ? TraceDirectoryInForce() : std::string(arguments.operands()[0]);
     const DirHold dir = OpenDirectory(directory);
 
     std::vector<std::string> names;

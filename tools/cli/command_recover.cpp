@@ -100,7 +100,7 @@ std::string Summary(const std::vector<Outcome>& outcomes, bool* fine) {
 int RunRecover(const Args& args) {
     Arguments arguments(args, {});
     if (arguments.operands().size() > 1) throw UsageError("recover takes at most one directory");
-    const std::string directory = arguments.operands().empty() ? TraceDirectoryInForce() : arguments.operands()[0];
+    const std::string directory = arguments.operands().empty() ? TraceDirectoryInForce() : std::string(arguments.operands()[0]);
     std::error_code error;
     std::filesystem::directory_iterator listable(directory, error);
     if (error) throw Failure("cannot list " + PrintablePath(directory) + ": " + error.message());
