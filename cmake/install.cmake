@@ -23,12 +23,25 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/zururedu-config-version.cma
 install(FILES ${CMAKE_BINARY_DIR}/zururedu-config.cmake ${CMAKE_BINARY_DIR}/zururedu-config-version.cmake
   DESTINATION ${ZURUREDU_CMAKE_DIR})
 
-# The .pc file finds its prefix from its own place, so that an install into
-# any prefix (cmake --install --prefix) stays right.
+# zururedu.pc. On Linux its prefix is the one of the install, written when
+# installing (so cmake --install --prefix P gives P, and the package /usr):
+# pkg-config then knows /usr/include and the multiarch directory as system
+# paths and prints neither. The Windows archive is unpacked anywhere, so
+# there the prefix is found from the file's own place.
 set(ZURUREDU_PC_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
-file(RELATIVE_PATH ZURUREDU_PC_TO_PREFIX /prefix/${ZURUREDU_PC_DIR} /prefix)
-configure_file(cmake/zururedu.pc.in ${CMAKE_BINARY_DIR}/zururedu.pc @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/zururedu.pc DESTINATION ${ZURUREDU_PC_DIR})
+if(WIN32)
+  file(RELATIVE_PATH ZURUREDU_PC_PREFIX /prefix/${ZURUREDU_PC_DIR} /prefix)
+  set(ZURUREDU_PC_PREFIX "\${pcfiledir}/${ZURUREDU_PC_PREFIX}")
+  configure_file(cmake/zururedu.pc.in ${CMAKE_BINARY_DIR}/zururedu.pc @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/zururedu.pc DESTINATION ${ZURUREDU_PC_DIR})
+else()
+  set(ZURUREDU_PC_PREFIX "@ZURUREDU_PC_PREFIX@")
+  configure_file(cmake/zururedu.pc.in ${CMAKE_BINARY_DIR}/zururedu.pc.in @ONLY)
+  install(CODE "
+    get_filename_component(ZURUREDU_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\" ABSOLUTE)
+    configure_file(\"${CMAKE_BINARY_DIR}/zururedu.pc.in\" \"${CMAKE_BINARY_DIR}/pc-install/zururedu.pc\" @ONLY)")
+  install(FILES ${CMAKE_BINARY_DIR}/pc-install/zururedu.pc DESTINATION ${ZURUREDU_PC_DIR})
+endif()
 
 # The lnav formats of trace files and vesk.log, and the start-up SQL that hides
 # vesk.log's header ("lnav -i" installs them for a user). The Debian package

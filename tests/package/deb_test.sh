@@ -83,7 +83,7 @@ expect "store directory mode" 755 "$(stat -c %a "$root/var/lib/kolvane/vesk/regi
 echo "-- the installed files"
 cmake -DPREFIX="$root/usr" -DLIBDIR="lib/$multiarch" -DVERSION="$version" \
     -DSOURCE_DIR="$source_dir" -DC_COMPILER=cc -DWORK="$work/check" \
-    -DTOOL_LIBRARY_PATH="$root/$libdir" -P "$source_dir/tests/install/check_installed.cmake"
+    -DTOOL_LIBRARY_PATH="$root/$libdir" -DSYSROOT="$root" -P "$source_dir/tests/install/check_installed.cmake"
 
 page=$root/usr/share/man/man1/zururedu.1.gz
 zcat "$page" | groff -ww -man -Tutf8 -z 2>"$work/groff.err"
