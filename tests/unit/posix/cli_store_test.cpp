@@ -133,7 +133,7 @@ TEST(CliStore, ARelativeStoreDirectoryIsIgnoredAndTheToolSaysSo) {
     EXPECT_EQ(run.err, (std::vector<std::string>{
                            "zururedu: warning: QD_REGISTRY_DIR \"store\" is not an absolute path: the library and "
                            "the tool ignore it and use " QD_MACHINE_STORE_DIR "/machine.reg",
-                           "zururedu set: set takes a setting and a value", "usage: zururedu set NAME VALUE"}));
+                           "zururedu set: set takes a setting and a value", "usage: zururedu set [--keep] NAME VALUE"}));
 }
 
 // The user root shows it without touching the machine's store: with a
