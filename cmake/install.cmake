@@ -31,7 +31,7 @@ install(FILES ${CMAKE_BINARY_DIR}/zururedu-config.cmake ${CMAKE_BINARY_DIR}/zuru
 set(ZURUREDU_PC_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 if(WIN32)
   file(RELATIVE_PATH ZURUREDU_PC_PREFIX /prefix/${ZURUREDU_PC_DIR} /prefix)
-  set(ZURUREDU_PC_PREFIX "\${pcfiledir}/${ZURUREDU_PC_PREFIX}")
+  string(REGEX REPLACE "/$" "" ZURUREDU_PC_PREFIX "\${pcfiledir}/${ZURUREDU_PC_PREFIX}")
   configure_file(cmake/zururedu.pc.in ${CMAKE_BINARY_DIR}/zururedu.pc @ONLY)
   install(FILES ${CMAKE_BINARY_DIR}/zururedu.pc DESTINATION ${ZURUREDU_PC_DIR})
 else()
@@ -56,9 +56,18 @@ endif()
 install(FILES ${ZURUREDU_LNAV_FILES} DESTINATION ${ZURUREDU_LNAV_DIR})
 
 if(WIN32)
-  # The archive's README: the 32-bit registry view and the reg add lines.
+  # The archive's README: its files, the 32-bit registry view and the reg add
+  # lines, the tool. It names the imported targets' file, named after the
+  # build type.
+  string(TOLOWER "${CMAKE_BUILD_TYPE}" ZURUREDU_TARGETS_CONFIG)
+  if(NOT ZURUREDU_TARGETS_CONFIG)
+    set(ZURUREDU_TARGETS_CONFIG noconfig)
+  endif()
   configure_file(packaging/windows/README.txt.in ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)
+  # The licence, with CR LF line ends as Windows editors expect.
+  configure_file(LICENSE ${CMAKE_BINARY_DIR}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_BINARY_DIR}/LICENSE.txt DESTINATION .)
   if(ZURUREDU_TESTS)
     add_test(NAME package COMMAND ${CMAKE_COMMAND}
       -DBUILD_DIR=${CMAKE_BINARY_DIR} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
@@ -79,7 +88,19 @@ else()
   install(FILES ${ZURUREDU_MANUAL}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES tools/completion/zururedu.bash RENAME zururedu
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
-  install(FILES packaging/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The copyright file in Debian's machine-readable form, made from LICENSE:
+  # its copyright line gives the Copyright field, the text after it the
+  # licence's paragraph (each line indented by a blank, an empty one as " .").
+  file(READ LICENSE license)
+  if(NOT license MATCHES "^MIT License\n\nCopyright \\(c\\) ([^\n]+)\n\n(.*[^\n])\n$")
+    message(FATAL_ERROR "LICENSE: not the MIT licence's title, copyright line and text")
+  endif()
+  set(ZURUREDU_COPYRIGHT ${CMAKE_MATCH_1})
+  string(REPLACE "\n" "\n " ZURUREDU_LICENSE_BODY " ${CMAKE_MATCH_2}")
+  string(REPLACE "\n \n" "\n .\n" ZURUREDU_LICENSE_BODY "${ZURUREDU_LICENSE_BODY}")
+  configure_file(packaging/debian/copyright.in ${CMAKE_BINARY_DIR}/copyright @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/LICENSE)
+  install(FILES ${CMAKE_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
   if(ZURUREDU_TESTS AND NOT ZURUREDU_SANITIZE)
     add_test(NAME manual COMMAND bash ${CMAKE_SOURCE_DIR}/tests/manual/manual_completion_test.sh
       $<TARGET_FILE:zururedu_cli> ${ZURUREDU_MANUAL} ${CMAKE_SOURCE_DIR}/tools/completion/zururedu.bash

@@ -68,8 +68,27 @@ for f in $lnav_files; do
     cmp -s "$work/$f" "$source_dir/packaging/lnav/$f" || fail "$lnav_dir/$f differs from packaging/lnav/$f"
 done
 
+echo "-- the copyright file"
+# Debian's machine-readable form of LICENSE: the copyright line as the
+# Copyright field, the text after it as the Expat licence's paragraph.
+dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/zururedu/copyright >"$work/copyright"
+license=$source_dir/LICENSE
+expect "copyright fields" "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: zururedu
+
+Files: *
+Copyright: $(sed -n '3s/^Copyright (c) //p' "$license")
+License: Expat" "$(head -6 "$work/copyright")"
+expect "LICENSE's first lines" "MIT License
+
+Copyright (c) 2026 The zururedu authors" "$(head -3 "$license")"
+expect "licence lines not indented" "" "$(tail -n +7 "$work/copyright" | grep -v '^ ' || true)"
+tail -n +7 "$work/copyright" | sed -e 's/^ \.$//' -e 's/^ //' >"$work/copyright.license"
+tail -n +5 "$license" | cmp -s - "$work/copyright.license" || fail "the licence in the copyright file is not the text of LICENSE"
+
 echo "-- dpkg --root $root"
-mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+# /var/log is there on every machine; the package makes its trace directory in it.
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/log"
 : >"$root/var/lib/dpkg/status"
 dpkg_root() {
     local force=(--force-script-chrootless)

@@ -1,6 +1,8 @@
 # cmake -P: packs the Windows tree with cpack -G ZIP and checks the archive:
 # exactly the expected files under one top directory, a README with CR LF
-# line ends that says how to install the lnav formats, the formats as in
+# line ends that names every file and says how to install the lnav formats
+# and how to listen, the licence as in
+# LICENSE, a zururedu.pc that finds its prefix, the formats as in
 # packaging/lnav, and the tool from the archive runs beside its DLL (under the
 # emulator) and reports the version. Arguments: BUILD_DIR SOURCE_DIR WORK
 # VERSION CPACK EMULATOR.
@@ -22,10 +24,11 @@ run(${CMAKE_COMMAND} -E tar tf ${archive})
 string(REGEX REPLACE "\n$" "" listing "${out}")
 string(REPLACE "\n" ";" listing "${listing}")
 list(FILTER listing EXCLUDE REGEX "/$")
+set(files ${listing})
 # The imported target's file is named after the build type.
 list(TRANSFORM listing REPLACE "zururedu-targets-[a-z]+\\.cmake$" "zururedu-targets-CONFIG.cmake")
 list(SORT listing)
-set(expected README.txt bin/zururedu.dll bin/zururedu.exe include/zururedu.h
+set(expected LICENSE.txt README.txt bin/zururedu.dll bin/zururedu.exe include/zururedu.h
   lib/cmake/zururedu/zururedu-config-version.cmake lib/cmake/zururedu/zururedu-config.cmake
   lib/cmake/zururedu/zururedu-targets-CONFIG.cmake lib/cmake/zururedu/zururedu-targets.cmake
   lib/pkgconfig/zururedu.pc lib/zururedu.dll.a
@@ -36,17 +39,67 @@ if(NOT listing STREQUAL expected)
 endif()
 
 run(${CMAKE_COMMAND} -E tar xf ${archive})
-# Read as hexadecimal: file(READ) as text drops the CRs. The README is ASCII,
-# so every "0a" is a line end and every "0d0a" a CR LF.
+# Read as hexadecimal: file(READ) as text drops the CRs. The README and the
+# licence are ASCII, so every "0a" is a line end and every "0d0a" a CR LF.
+function(check_crlf file)
+  file(READ ${file} text HEX)
+  string(REGEX MATCHALL "0a" lf "${text}")
+  string(REGEX MATCHALL "0d0a" crlf "${text}")
+  list(LENGTH lf lines)
+  list(LENGTH crlf crlf_lines)
+  if(NOT lines EQUAL crlf_lines OR lines LESS 10)
+    message(FATAL_ERROR "${file}: not CR LF line ends")
+  endif()
+endfunction()
+
+# The licence: LICENSE's text with CR LF line ends.
+check_crlf(${WORK}/${top}/LICENSE.txt)
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files --ignore-eol ${WORK}/${top}/LICENSE.txt
+  ${SOURCE_DIR}/LICENSE RESULT_VARIABLE differs)
+if(differs)
+  message(FATAL_ERROR "LICENSE.txt in the archive is not the text of LICENSE")
+endif()
+
+# zururedu.pc finds its prefix from its own place: the archive is unpacked anywhere.
+file(READ ${WORK}/${top}/lib/pkgconfig/zururedu.pc pc)
+string(CONFIGURE [=[prefix=${pcfiledir}/../..
+exec_prefix=${prefix}
+libdir=${prefix}/lib
+includedir=${prefix}/include
+
+Name: zururedu
+Description: Trace lines and hex dumps for host modules, configured from the registry
+Version: @VERSION@
+Libs: -L${libdir} -lzururedu
+Cflags: -I${includedir}
+]=] expected_pc @ONLY)
+if(NOT pc STREQUAL expected_pc)
+  message(FATAL_ERROR "lib/pkgconfig/zururedu.pc holds:\n${pc}\nexpected:\n${expected_pc}")
+endif()
+
+check_crlf(${WORK}/${top}/README.txt)
 file(READ ${WORK}/${top}/README.txt readme HEX)
 string(HEX "zururedu ${VERSION} for 32-bit Windows\r\n" title)
 string(FIND "${readme}" "${title}" at)
-string(REGEX MATCHALL "0a" lf "${readme}")
-string(REGEX MATCHALL "0d0a" crlf "${readme}")
-list(LENGTH lf lines)
-list(LENGTH crlf crlf_lines)
-if(NOT at EQUAL 0 OR NOT lines EQUAL crlf_lines OR lines LESS 10)
-  message(FATAL_ERROR "README.txt: not the title line first, or not CR LF line ends")
+if(NOT at EQUAL 0)
+  message(FATAL_ERROR "README.txt: not the title line first")
+endif()
+
+# Every file of the archive has a line of its own in the README: its path
+# with backslashes.
+foreach(file ${files})
+  string(REGEX REPLACE "^${top}/" "" name ${file})
+  string(REPLACE "/" "\\" name ${name})
+  string(HEX "\r\n${name}\r\n" line)
+  string(FIND "${readme}" "${line}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "README.txt has no line for ${name}")
+  endif()
+endforeach()
+string(HEX "\r\n  zururedu listen\r\n" listen_line)
+string(FIND "${readme}" "${listen_line}" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "README.txt: no zururedu listen line")
 endif()
 
 string(HEX "\r\n  lnav -i zururedu_trace.json zururedu_vesk.json zururedu_vesk_header.sql\r\n" install_line)
