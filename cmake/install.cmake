@@ -88,18 +88,12 @@ else()
   install(FILES ${ZURUREDU_MANUAL}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES tools/completion/zururedu.bash RENAME zururedu
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
-  # The copyright file in Debian's machine-readable form, made from LICENSE:
-  # its copyright line gives the Copyright field, the text after it the
-  # licence's paragraph (each line indented by a blank, an empty one as " .").
-  file(READ LICENSE license)
-  if(NOT license MATCHES "^MIT License\n\nCopyright \\(c\\) ([^\n]+)\n\n(.*[^\n])\n$")
-    message(FATAL_ERROR "LICENSE: not the MIT licence's title, copyright line and text")
-  endif()
-  set(ZURUREDU_COPYRIGHT ${CMAKE_MATCH_1})
-  string(REPLACE "\n" "\n " ZURUREDU_LICENSE_BODY " ${CMAKE_MATCH_2}")
+  # The copyright file in Debian's machine-readable form, made from LICENSE
+  # (cmake/licence.cmake): the Copyright field, then the licence's paragraph
+  # (each line indented by a blank, an empty one as " .").
+  string(REPLACE "\n" "\n " ZURUREDU_LICENSE_BODY " ${ZURUREDU_LICENSE_TEXT}")
   string(REPLACE "\n \n" "\n .\n" ZURUREDU_LICENSE_BODY "${ZURUREDU_LICENSE_BODY}")
   configure_file(packaging/debian/copyright.in ${CMAKE_BINARY_DIR}/copyright @ONLY)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/LICENSE)
   install(FILES ${CMAKE_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
   if(ZURUREDU_TESTS AND NOT ZURUREDU_SANITIZE)
     add_test(NAME manual COMMAND bash ${CMAKE_SOURCE_DIR}/tests/manual/manual_completion_test.sh

@@ -6,7 +6,7 @@ set(ZURUREDU_PACKAGE_CONTACT "zururedu maintainers <maintainers@zururedu.invalid
   CACHE STRING "The Maintainer of the Debian package")
 
 set(CPACK_PACKAGE_NAME zururedu)
-set(CPACK_PACKAGE_VENDOR Kolvane)
+set(CPACK_PACKAGE_VENDOR ${ZURUREDU_VENDOR})
 set(CPACK_PACKAGE_CONTACT ${ZURUREDU_PACKAGE_CONTACT})
 set(CPACK_PACKAGE_DESCRIPTION "${ZURUREDU_SUMMARY}
 The library writes one trace line per call, or a hexadecimal dump, for host
