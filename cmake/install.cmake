@@ -14,6 +14,10 @@ install(TARGETS zururedu EXPORT zururedu-targets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS zururedu_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES include/zururedu.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+if(WIN32)
+  # The import library for Microsoft's linker (CMakeLists.txt).
+  install(FILES ${ZURUREDU_MSVC_IMPORT_LIBRARY} DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
 
 install(EXPORT zururedu-targets NAMESPACE zururedu:: DESTINATION ${ZURUREDU_CMAKE_DIR})
 configure_package_config_file(cmake/zururedu-config.cmake.in
@@ -69,12 +73,15 @@ if(WIN32)
   configure_file(LICENSE ${CMAKE_BINARY_DIR}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${CMAKE_BINARY_DIR}/LICENSE.txt DESTINATION .)
   if(ZURUREDU_TESTS)
+    find_library(ZURUREDU_KERNEL32 NAMES libkernel32.a kernel32 REQUIRED)
     add_test(NAME package COMMAND ${CMAKE_COMMAND}
       -DBUILD_DIR=${CMAKE_BINARY_DIR} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
       -DWORK=${CMAKE_BINARY_DIR}/package-test -DVERSION=${PROJECT_VERSION}
       -DCPACK=${CMAKE_CPACK_COMMAND} -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}
+      -DC_COMPILER=${CMAKE_C_COMPILER} -DLLD_LINK=${ZURUREDU_LLD_LINK} -DKERNEL32=${ZURUREDU_KERNEL32}
       -P ${CMAKE_SOURCE_DIR}/tests/package/zip_test.cmake)
-    set_tests_properties(package PROPERTIES TIMEOUT 300)
+    # It writes the machine's trace settings (the prefix's registry): alone.
+    set_tests_properties(package PROPERTIES TIMEOUT 300 RUN_SERIAL ON)
   endif()
 else()
   # The manual page (compressed, as distributions ship it), the bash
