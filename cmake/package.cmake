@@ -6,7 +6,7 @@ set(ZURUREDU_PACKAGE_CONTACT "zururedu maintainers <maintainers@zururedu.invalid
   CACHE STRING "The Maintainer of the Debian package")
 
 set(CPACK_PACKAGE_NAME zururedu)
-set(CPACK_PACKAGE_VENDOR Kolvane)
+set(CPACK_PACKAGE_VENDOR ${ZURUREDU_VENDOR})
 set(CPACK_PACKAGE_CONTACT ${ZURUREDU_PACKAGE_CONTACT})
 set(CPACK_PACKAGE_DESCRIPTION "${ZURUREDU_SUMMARY}
 The library writes one trace line per call, or a hexadecimal dump, for host
@@ -27,11 +27,17 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS lnav)
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+  # The trace directory that the package makes and sets as Trace Directory
+  # when none is set (postinst), and that purge removes with its files.
+  set(ZURUREDU_PACKAGE_TRACE_DIR /var/log/zururedu)
   # Our own maintainer scripts replace the ones cpack writes, which would run
-  # ldconfig: the trigger does that.
+  # ldconfig: the trigger does that. They get the package's directories here.
+  foreach(script postinst postrm)
+    configure_file(packaging/debian/${script}.in ${CMAKE_BINARY_DIR}/debian/${script} @ONLY)
+  endforeach()
   set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
-    ${CMAKE_SOURCE_DIR}/packaging/debian/postinst
-    ${CMAKE_SOURCE_DIR}/packaging/debian/postrm
+    ${CMAKE_BINARY_DIR}/debian/postinst
+    ${CMAKE_BINARY_DIR}/debian/postrm
     ${CMAKE_SOURCE_DIR}/packaging/debian/triggers
     ${CMAKE_SOURCE_DIR}/packaging/debian/conffiles)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

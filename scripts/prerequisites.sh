@@ -34,7 +34,8 @@ zururedu_require() {
 
 ZURUREDU_NATIVE_PACKAGES="cmake make g++ googletest"
 # wine64 beside wine32: the Windows suite runs in a 64-bit prefix as well (WoW64).
-ZURUREDU_WINDOWS_PACKAGES="g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 wine64"
+# lld: lld-link makes the import library zururedu.lib and links a test host with it.
+ZURUREDU_WINDOWS_PACKAGES="g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 wine64 lld"
 # The Debian package and its checks: dpkg-shlibdeps and file for cpack,
 # lintian, man and groff for the manual page, pkg-config for the install tests,
 # lnav for the lnav formats (the ctest test lnav and the package test).

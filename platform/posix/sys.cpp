@@ -53,7 +53,7 @@ int ProcessIdToSessionId(uint32_t /*pid*/, uint32_t* session) {
 }
 
 uint32_t GetWindowsDirectoryW(char16_t* buffer, uint32_t size) {
-    static const char16_t kSystemLogDir[] = u"/var/log";
+    static const char16_t kSystemLogDir[] = u"" QD_SYSTEM_LOG_DIR;
     const uint32_t length = sizeof kSystemLogDir / sizeof(char16_t) - 1;
     if (size <= length) return length + 1;  // too small: the size it needs
     QDStrCpyW(buffer, kSystemLogDir);

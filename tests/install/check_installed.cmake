@@ -3,11 +3,15 @@
 # against the installed files through pkg-config (with the rpath the README
 # shows) and through find_package, and both hosts trace into a file through
 # the installed library without a library search path.
+# zururedu.pc is compared whole, with what pkg-config prints of it.
 # Arguments: PREFIX LIBDIR VERSION SOURCE_DIR C_COMPILER WORK, and
-# TOOL_LIBRARY_PATH for a tool installed without a search path of its own.
+# TOOL_LIBRARY_PATH for a tool installed without a search path of its own;
+# SYSROOT when PREFIX is the install prefix under a scratch root (a package
+# unpacked into SYSROOT: its files name the prefix without SYSROOT).
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/registry ${WORK}/traces)
 unset(ENV{LD_LIBRARY_PATH})
+unset(ENV{PKG_CONFIG_SYSROOT_DIR})
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -49,14 +53,54 @@ endif()
 run(${tool} set level verbose)
 run(${tool} set directory ${WORK}/traces)
 
-# pkg-config, linked as the README shows for a library outside the loader's
-# search path.
-set(ENV{PKG_CONFIG_PATH} ${PREFIX}/${LIBDIR}/pkgconfig)
-run(pkg-config --modversion zururedu)
-if(NOT out STREQUAL "${VERSION}\n")
-  message(FATAL_ERROR "pkg-config --modversion zururedu printed: ${out}")
+# zururedu.pc names the install prefix itself, so that pkg-config knows the
+# system directories of /usr and leaves them out.
+string(LENGTH "${SYSROOT}" sysroot_length)
+string(SUBSTRING ${PREFIX} ${sysroot_length} -1 pc_prefix)
+file(READ ${PREFIX}/${LIBDIR}/pkgconfig/zururedu.pc pc)
+set(expected_pc "prefix=${pc_prefix}
+exec_prefix=\${prefix}
+libdir=\${prefix}/${LIBDIR}
+includedir=\${prefix}/include
+
+Name: zururedu
+Description: Trace lines and hex dumps for host modules, configured from the registry
+Version: ${VERSION}
+Libs: -L\${libdir} -lzururedu
+Cflags: -I\${includedir}
+")
+if(NOT pc STREQUAL expected_pc)
+  message(FATAL_ERROR "zururedu.pc holds:\n${pc}\nexpected:\n${expected_pc}")
 endif()
-run(pkg-config --cflags --libs zururedu)
+set(ENV{PKG_CONFIG_PATH} ${PREFIX}/${LIBDIR}/pkgconfig)
+# pkg-config ends each list with a blank.
+if(pc_prefix STREQUAL "/usr")
+  set(expected_cflags "\n")
+  set(expected_libs "-lzururedu \n")
+else()
+  set(expected_cflags "-I${pc_prefix}/include \n")
+  set(expected_libs "-L${pc_prefix}/${LIBDIR} -lzururedu \n")
+endif()
+foreach(what modversion cflags libs)
+  run(pkg-config --${what} zururedu)
+  set(expected ${VERSION}\n)
+  if(NOT what STREQUAL modversion)
+    set(expected "${expected_${what}}")
+  endif()
+  if(NOT out STREQUAL expected)
+    message(FATAL_ERROR "pkg-config --${what} zururedu printed \"${out}\", expected \"${expected}\"")
+  endif()
+endforeach()
+
+# pkg-config, linked as the README shows for a library outside the loader's
+# search path. A package in a scratch root is reached through pkg-config's
+# sysroot, with the system directories kept.
+if(SYSROOT)
+  set(ENV{PKG_CONFIG_SYSROOT_DIR} ${SYSROOT})
+  run(pkg-config --keep-system-cflags --keep-system-libs --cflags --libs zururedu)
+else()
+  run(pkg-config --cflags --libs zururedu)
+endif()
 separate_arguments(flags UNIX_COMMAND "${out}")
 run(pkg-config --variable=libdir zururedu)
 string(STRIP "${out}" libdir)

@@ -69,7 +69,8 @@ complete_words() {  # complete_words WORD...: the candidates for the last word
     printf '%s\n' "${COMPREPLY[@]}" | words
 }
 expect "completion of the command" "$(echo "$tool_commands --help --version" | words)" "$(complete_words "")"
-expect "completion of set's name" "$(echo "$tool_aliases --help" | words)" "$(complete_words set "")"
+expect "completion of set's name" "$(echo "$tool_aliases --help --keep" | words)" "$(complete_words set "")"
+expect "completion of set's name after --keep" "$(echo "$tool_aliases --help" | words)" "$(complete_words set --keep "")"
 expect "completion of unset's name" "$(echo "$tool_aliases --help" | words)" "$(complete_words unset "")"
 
 cases=(  # expected candidates | words typed, the last one being completed
@@ -77,6 +78,8 @@ cases=(  # expected candidates | words typed, the last one being completed
     "config|con"
     "verbose|set level v"
     "info inout|set level in"
+    "info inout|set --keep level in"
+    "|set --keep level info "
     "no yes|set debugger "
     "no yes|set append "
     "all|set modules "

@@ -126,21 +126,53 @@ TEST_F(CliSet, RefusedValuesChangeNothingAndSayWhy) {
         {{"set", "colour", "red"}, 2, nullptr, {}, {},
          {"zururedu set: unknown setting \"colour\": debugger, level, modules, append, directory, buflen, "
           "eventlog or their registry names",
-          "usage: zururedu set NAME VALUE"}},
+          "usage: zururedu set [--keep] NAME VALUE"}},
         {{"set", "level"}, 2, nullptr, {}, {},
-         {"zururedu set: set takes a setting and a value", "usage: zururedu set NAME VALUE"}},
+         {"zururedu set: set takes a setting and a value", "usage: zururedu set [--keep] NAME VALUE"}},
         {{"set", "modules", "NET", "DB"}, 2, nullptr, {}, {},
          {"zururedu set: set takes one value: quote a value of several words, as in zururedu set modules " +
               Quoted("NET DB"),
-          "usage: zururedu set NAME VALUE"}},
+          "usage: zururedu set [--keep] NAME VALUE"}},
         {{"set", "levle", "info"}, 2, nullptr, {}, {},
          {"zururedu set: unknown setting \"levle\": debugger, level, modules, append, directory, buflen, "
           "eventlog or their registry names; did you mean level?",
-          "usage: zururedu set NAME VALUE"}},
+          "usage: zururedu set [--keep] NAME VALUE"}},
     };
     for (const SetCase& c : cases) {
         SCOPED_TRACE(c.args.back());
         Run(c);
+    }
+}
+
+// --keep writes only a value the library would count as missing.
+TEST_F(CliSet, KeepLeavesAReadableValueAndWritesAMissingOne) {
+    const std::string tooLong(127, 'd');  // more than the library reads
+    Run({{"set", "--keep", "level", "verbose"}, 0, nullptr, {}, {"Trace Level kept: \"info\""}, {}});
+    Run({{"set", "--keep", "directory", Dir()}, 0, nullptr, {}, {"Trace Directory kept: \"before\""}, {}});
+    Run({{"set", "--keep", "level", "100"}, 1, nullptr, {}, {},
+         {"zururedu set: Trace Level not changed: \"100\" is not a level: verbose, info, inout, warning, error, "
+          "fatal, none or 0 to 99"}});
+    Run({{"set", "--keep", "eventlog", Dir()}, 2, nullptr, {}, {},
+         {"zururedu set: --keep is for the six trace settings", "usage: zururedu set [--keep] NAME VALUE"}});
+
+    const struct {
+        std::optional<std::string> before;  // nullopt: absent
+        const char* why;
+    } missing[] = {{std::nullopt, "absent"}, {tooLong, "unreadable"}};
+    for (const auto& m : missing) {
+        SCOPED_TRACE(m.why);
+        for (const auto& setting : kBefore) RegistrySandbox::SetSetting(setting.first, setting.second);
+        if (m.before) {
+            RegistrySandbox::SetSetting("Trace Directory", *m.before);
+        } else {
+            RegistrySandbox::Remove(4, kSettingsKey, "Trace Directory");
+        }
+        ToolRun run = RunTool({"set", "--keep", "directory", Dir()});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out, std::vector<std::string>{"Trace Directory = \"" + Dir() + Separator() + "\""});
+        EXPECT_EQ(run.err, std::vector<std::string>{});
+        EXPECT_EQ(RegistrySandbox::GetSetting("Trace Directory"), Dir() + Separator());
+        EXPECT_EQ(RegistrySandbox::GetSetting("Trace Level"), "info");
     }
 }
 

@@ -103,7 +103,7 @@ void CheckWritten(QDStatus status, const TraceSetting& setting) {
 }  // namespace
 
 int RunSet(const Args& args) {
-    Arguments arguments(args, {});
+    Arguments arguments(args, {}, {"--keep"});
     const Args& operands = arguments.operands();
     if (operands.size() > 2) {
         // A shell split a value of several words ("NET DB") into as many operands.
@@ -113,7 +113,11 @@ int RunSet(const Args& args) {
                          " " + ShellWord(value));
     }
     if (operands.size() != 2) throw UsageError("set takes a setting and a value");
-    if (NamesEventLog(operands[0])) return SetEventLogDirectory(operands[1]);
+    const bool keep = arguments.flag("--keep");
+    if (NamesEventLog(operands[0])) {
+        if (keep) throw UsageError("--keep is for the six trace settings");
+        return SetEventLogDirectory(operands[1]);
+    }
     const TraceSetting& setting = SettingNamed(operands[0]);
 
     const char* name = setting.definition.name;
@@ -124,6 +128,15 @@ int RunSet(const Args& args) {
         throw Failure(std::string(name) + " not changed: the library reads at most " +
                       std::to_string(kMaxSettingCharacters) + " characters of a value, and at most " +
                       std::to_string(kSettingTextSize - 1) + " bytes of its narrow form");
+    }
+    // --keep: a value the library reads as it is stays; only one it counts as
+    // missing (absent or unreadable) is written.
+    if (keep) {
+        SettingText present = ReadSettingText(setting.definition);
+        if (present.read()) {
+            std::printf("%s kept: \"%s\"\n", setting.definition.name, present.text.c_str());
+            return 0;
+        }
     }
     if (!check.message.empty()) std::fprintf(stderr, "zururedu set: warning: %s\n", check.message.c_str());
     if (!ToNarrow(check.stored)) {

@@ -11,7 +11,7 @@ const Command kCommands[] = {
      "and file. Changes nothing (the library itself writes missing values back).\n",
      RunConfig},
     {"set", "write one trace setting, after checking the value",
-     "usage: zururedu set NAME VALUE\n"
+     "usage: zururedu set [--keep] NAME VALUE\n"
      "\n"
      "NAME is a registry value name or its alias:\n"
      "  debugger   Trace with OutputDebugString   yes or no\n"
@@ -25,6 +25,9 @@ const Command kCommands[] = {
      "  buflen     Trace Buffer Length            bytes a dump shows, 0..4294967295\n"
      "  eventlog   EventLogDirectory              the directory of the event log\n"
      "                                            (vesk.log), under ...\\Vesk\\Event Log\n"
+     "  --keep     write VALUE only when the setting is missing or unreadable (as\n"
+     "             the library counts it missing); a value there is kept (not for\n"
+     "             eventlog)\n"
      "A refused value changes nothing. Processes read the settings at their first\n"
      "trace call: running processes keep what they read.\n",
      RunSet, true},

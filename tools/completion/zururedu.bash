@@ -22,9 +22,15 @@ _zururedu() {
     options="$("$tool" "$command" --help 2>/dev/null | head -n 1 | grep -oE -- '[[ ]--?[a-z-]*' | tr -d '[ ') --help"
     case $command in
         set | unset)
-            if [ "$COMP_CWORD" -eq 2 ]; then
-                COMPREPLY=($(compgen -W "$aliases --help" -- "$cur"))
-            elif [ "$command" = set ] && [ "$COMP_CWORD" -eq 3 ]; then
+            # The setting's name comes after set's --keep.
+            local at=2 first="--help"
+            [ "$command" = set ] && first="--keep --help"
+            if [ "$command" = set ] && [ "${COMP_WORDS[2]}" = --keep ] && [ "$COMP_CWORD" -gt 2 ]; then
+                at=3 first="--help"
+            fi
+            if [ "$COMP_CWORD" -eq "$at" ]; then
+                COMPREPLY=($(compgen -W "$aliases $first" -- "$cur"))
+            elif [ "$command" = set ] && [ "$COMP_CWORD" -eq $((at + 1)) ]; then
                 case $prev in
                     level) COMPREPLY=($(compgen -W "$levels" -- "$cur")) ;;
                     debugger | append) COMPREPLY=($(compgen -W "yes no" -- "$cur")) ;;
