@@ -39,7 +39,7 @@ thread_local LocalSecond t_lastSecond = {0, {}, false, {}};
 // The C library's local time conversion takes a lock of its own, which a
 // fork while another thread is inside would leave held in the child. The
 // library's conversions go through this mutex, which the fork handlers hold
-// over every fork (platform/posix/entry.cpp).
+// over every fork (lifecycle/posix/entry.cpp).
 pthread_mutex_t g_conversionLock = PTHREAD_MUTEX_INITIALIZER;
 
 bool ConvertToLocal(time_t second, struct tm* local) {

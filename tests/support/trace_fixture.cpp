@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lifecycle/trace_reset.h"
 #include "trace/dconfig.h"
-#include "trace/library_entry.h"
 #include "trace/line_header.h"
 #include "trace/trace_sink.h"
 #include "trace_lines.h"

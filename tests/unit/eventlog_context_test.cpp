@@ -7,7 +7,7 @@
 
 #include "eventlog/event_log.h"
 #include "eventlog_test_helpers.h"
-#include "platform/classlib/object_internal.h"
+#include "classlib/object_internal.h"
 #include "registry_sandbox.h"
 
 namespace {

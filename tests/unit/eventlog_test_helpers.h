@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "child_process.h"
-#include "platform/classlib/qd_log.h"
+#include "classlib/qd_log.h"
 
 std::string Utf8(const std::u16string& text);
 std::u16string Wide(const std::string& utf8);

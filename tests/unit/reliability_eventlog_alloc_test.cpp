@@ -16,7 +16,7 @@
 #include "eventlog/trace_failure_internal.h"
 #include "eventlog_test_helpers.h"
 #include "failing_new.h"
-#include "platform/classlib/object_internal.h"
+#include "classlib/object_internal.h"
 #include "platform/qd_platform.h"
 #include "registry_sandbox.h"
 #include "reliability_log_file.h"

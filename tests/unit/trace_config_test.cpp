@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lifecycle/trace_reset.h"
 #include "test_env.h"
 #include "trace/dconfig.h"
 #include "trace/trace_sink.h"

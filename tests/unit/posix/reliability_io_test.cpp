@@ -24,7 +24,7 @@
 #include "eventlog/event_log.h"
 #include "eventlog/trace_failure_internal.h"
 #include "failure_loop.h"
-#include "platform/classlib/object_internal.h"
+#include "classlib/object_internal.h"
 #include "platform/posix/registry_file.h"
 #include "platform/posix/syscalls.h"
 #include "platform/qd_platform.h"

@@ -2,9 +2,9 @@
 // Windows, plus the fork handling that Windows never needs.
 #include <pthread.h>
 
-#include "fork_locks.h"
-#include "store_cache.h"
-#include "trace/library_entry.h"
+#include "lifecycle/library_entry.h"
+#include "platform/posix/fork_locks.h"
+#include "platform/posix/store_cache.h"
 
 namespace {
 // In lock order: a loading thread holds the trace mutex, converts the time and
