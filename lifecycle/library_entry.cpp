@@ -17,7 +17,7 @@ void TraceLibraryAttach(const void* moduleIdentity) {
 
 void TraceLibraryDetach(bool processEnding) {
     QDModuleSetInitialized(g_moduleIdentity, 0);
-    ResetTraceConfig(processEnding);
+    ResetTraceConfig(processEnding ? kProcessEndBudget : kUnloadBudget);
 }
 
 void TraceForkPrepare() { QDMutexAcquire(DConfig.mutex); }

@@ -8,10 +8,6 @@
 #include "trace/trace_sink.h"
 
 namespace {
-// A first call that has not reached the mutex by then is left to find it gone
-// (it then sees tracing off and does not touch it).
-const unsigned kLoaderWaitMilliseconds = 2000;
-
 // Copies `text` with its terminator into a field that the gates of other
 // threads read with atomic loads while the unload rewrites it.
 void StoreGateText(char* field, const char* text) {
@@ -21,13 +17,13 @@ void StoreGateText(char* field, const char* text) {
 }
 }  // namespace
 
-uint32_t ResetTraceConfig(bool processEnding) {
+uint32_t ResetTraceConfig(const UnloadBudget& budget) {
     QDMutexAcquire(DConfig.mutex);
     SetTraceState(ZURUREDU_STATE_OFF);
     // Calls of other threads may still be inside (on Linux the unload runs
     // while they trace): the sink waits for lines already being copied, and
     // the fields are reset with atomic stores, since those calls read them.
-    TraceSinkClose(processEnding);
+    TraceSinkClose(budget.sink);
     SetTraceLevel(0);
     __atomic_store_n(&DConfig.buflen, kDefaultBufferLength, __ATOMIC_RELAXED);
     __atomic_store_n(&DConfig.pid, 0u, __ATOMIC_RELAXED);
@@ -37,7 +33,7 @@ uint32_t ResetTraceConfig(bool processEnding) {
     __atomic_store_n(&DConfig.traceFile[0], 0, __ATOMIC_RELAXED);
     QDMutexRelease(DConfig.mutex);
 
-    if (!processEnding) WaitForTraceLoaders(kLoaderWaitMilliseconds);
+    WaitForTraceLoaders(budget.loaderMilliseconds);
     uint32_t status = 0xFFFFFFFFu;
     if (DConfig.mutex != QD_NO_MUTEX) status = QDMutexDestroy(DConfig.mutex);
     DConfig.mutex = QD_NO_MUTEX;

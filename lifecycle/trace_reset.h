@@ -4,11 +4,12 @@
 
 #include <cstdint>
 
-// Closes the trace file, frees its buffer, resets DConfig and destroys the
-// mutex once no first call can reach it. Returns QDMutexDestroy's status, or
-// -1 when there was no mutex. With `processEnding` (Windows: the system has
-// ended the other threads) nothing is waited for.
-uint32_t ResetTraceConfig(bool processEnding = false);
+#include "lifecycle/unload_budget.h"
+
+// Closes the trace file within `budget`, frees its buffer, resets DConfig and
+// destroys the mutex once no first call can reach it. Returns QDMutexDestroy's
+// status, or -1 when there was no mutex.
+uint32_t ResetTraceConfig(const UnloadBudget& budget = kUnloadBudget);
 
 // The child's reset of DConfig: as a fresh process has it (settings not
 // loaded), the trace mutex kept. REQUIRES: no trace file open, no other

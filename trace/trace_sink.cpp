@@ -5,11 +5,6 @@
 #include "trace/trace_buffer_file.h"
 
 namespace {
-// How long an unload waits (docs/sink.md §10): a line whose copy has not
-// finished in 500 ms is left out; a block's write in progress is waited for
-// up to 5 s.
-constexpr StopBudget kUnloadBudget = {500, 5000};
-
 QDFileHandle g_traceFile = QD_NO_FILE;  // written only by the thread that holds the buffer's output
 
 WriteOutcome WriteTraceFile(const char* bytes, size_t count) {
@@ -50,8 +45,6 @@ void TraceSinkWrite(const char* text, size_t length) {
 
 void TraceSinkFlush() { lineblocks::Flush(); }
 
-void TraceSinkClose(bool processEnding) {
-    lineblocks::Stop(kUnloadBudget, processEnding);
-}
+void TraceSinkClose(StopBudget budget) { lineblocks::Stop(budget); }
 
 void TraceSinkForgetInForkChild() { lineblocks::ForgetInForkChild(); }

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "platform/qd_platform.h"
+#include "trace/line_blocks.h"
 
 // Starts buffering trace output for `file`, which the sink owns from now on.
 // False when the buffer cannot be allocated: the file stays open, with
@@ -19,9 +20,9 @@ void TraceSinkWrite(const char* text, size_t length);
 // Writes what the trace file's buffer holds now.
 void TraceSinkFlush();
 
-// Writes the complete lines and closes the trace file, within the unload's
-// budget (docs/sink.md §10); `processEnding`: the Windows process end (§11).
-void TraceSinkClose(bool processEnding);
+// Writes the complete lines and closes the trace file within `budget`
+// (docs/sink.md §10; the Windows process end, §11).
+void TraceSinkClose(StopBudget budget);
 
 // In the child of a fork: closes the inherited trace file without writing
 // the parent's buffered lines.

@@ -54,7 +54,7 @@ CapturedTraceFile::CapturedTraceFile() {
     EXPECT_TRUE(TraceSinkOpen(file));
 }
 
-CapturedTraceFile::~CapturedTraceFile() { TraceSinkClose(false); }
+CapturedTraceFile::~CapturedTraceFile() { TraceSinkClose(kUnloadBudget.sink); }
 
 std::string CapturedTraceFile::Take() {
     TraceSinkFlush();
@@ -77,6 +77,6 @@ std::string CapturedTraceFile::Take() {
 }
 
 void ResetToNotLoaded() {
-    TraceSinkClose(false);
+    TraceSinkClose(kUnloadBudget.sink);
     ResetTraceRecordToNotLoaded();
 }

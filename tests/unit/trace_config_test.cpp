@@ -17,7 +17,7 @@ class TraceReset : public TraceFixture {};
 
 TEST_F(TraceReset, ClosesTheFileFlushesItAndResetsTheRecord) {
     ScratchDir dir;
-    TraceSinkClose(false);  // this test gives the sink a file of its own
+    TraceSinkClose(kUnloadBudget.sink);  // this test gives the sink a file of its own
     const std::string path = dir.file("t.TRC");
     QDFileHandle file = QD_NO_FILE;
     ASSERT_EQ(QDTraceFileOpen(path.c_str(), 0, &file), QD_OK);
