@@ -29,7 +29,7 @@ public:
         close(fd);
         path_ = pattern;
         QDFileHandle file = QD_NO_FILE;
-        if (QDTraceFileOpen(path_.c_str(), 1, &file) != QD_OK || !TraceSinkOpen(file)) std::abort();
+        if (QDTraceFileOpen(path_.c_str(), 1, &file) != QD_OK || !TraceSinkOpenFile(path_.c_str(), file, DConfig.pid)) std::abort();
     }
 
     ~ScratchTrace() { unlink(path_.c_str()); }

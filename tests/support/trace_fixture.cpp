@@ -49,9 +49,10 @@ void TraceFixture::TearDown() {
 }
 
 CapturedTraceFile::CapturedTraceFile() {
+    const std::string path = dir_.file("captured.TRC");
     QDFileHandle file = QD_NO_FILE;
-    EXPECT_EQ(QDTraceFileOpen(dir_.file("captured.TRC").c_str(), 1, &file), QD_OK);
-    EXPECT_TRUE(TraceSinkOpen(file));
+    EXPECT_EQ(QDTraceFileOpen(path.c_str(), 1, &file), QD_OK);
+    EXPECT_TRUE(TraceSinkOpenFile(path.c_str(), file, kFixedPid));
 }
 
 CapturedTraceFile::~CapturedTraceFile() { TraceSinkClose(kUnloadBudget.sink); }

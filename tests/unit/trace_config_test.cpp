@@ -21,7 +21,7 @@ TEST_F(TraceReset, ClosesTheFileFlushesItAndResetsTheRecord) {
     const std::string path = dir.file("t.TRC");
     QDFileHandle file = QD_NO_FILE;
     ASSERT_EQ(QDTraceFileOpen(path.c_str(), 0, &file), QD_OK);
-    ASSERT_TRUE(TraceSinkOpen(file));
+    ASSERT_TRUE(TraceSinkOpenFile(path.c_str(), file, DConfig.pid));
     DebugMessage("MOD", 1, "buffered");
     EXPECT_EQ(ReadWholeFile(path), "") << "nothing reaches the disk before unload";
 

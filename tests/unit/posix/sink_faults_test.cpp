@@ -232,7 +232,7 @@ void OpenTraceFile(const std::string& path) {
     if (QDTraceFileOpen(path.c_str(), 0, &file) != QD_OK) GiveUp("cannot open " + path);
     std::snprintf(DConfig.traceFile, sizeof DConfig.traceFile, "%s", path.c_str());
     DConfig.toDebugger = 0;
-    if (!TraceSinkOpen(file)) GiveUp("the buffer did not start");
+    if (!TraceSinkOpenFile(path.c_str(), file, DConfig.pid)) GiveUp("the buffer did not start");
 }
 
 // An output on a file of its own, with a hook into its writes. The write
