@@ -2,7 +2,6 @@
 #include "platform/qd_platform.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -11,19 +10,15 @@
 #include <cstring>
 
 #include "executable_path.h"
+#include "fork_rules.h"
 #include "quiet_write.h"
 
 namespace {
 // The calling thread's id, read once per thread (0 = not read yet). A fork
-// child's thread has an id of its own: the child handler forgets the
-// inherited one; the child's other threads did not survive the fork.
+// child's thread has an id of its own: QDThreadIdForgetInForkChild.
 thread_local uint32_t t_threadId = 0;
 
-void ForgetThreadIdInForkChild() { t_threadId = 0; }
-
 uint32_t ReadThreadId() {
-    static const int registered = pthread_atfork(nullptr, nullptr, &ForgetThreadIdInForkChild);
-    (void)registered;
     t_threadId = static_cast<uint32_t>(syscall(SYS_gettid));
     return t_threadId;
 }
@@ -32,6 +27,8 @@ uint32_t ReadThreadId() {
 // nothing more goes there for the rest of the process.
 std::atomic<bool> standardErrorClosed{false};
 }  // namespace
+
+void QDThreadIdForgetInForkChild() { t_threadId = 0; }
 
 namespace qdsys {
 
