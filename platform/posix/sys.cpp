@@ -1,7 +1,6 @@
 // The Windows calls the library makes, given their nearest Linux meaning.
 #include "platform/qd_platform.h"
 
-#include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -40,22 +39,6 @@ void OutputDebugStringA(const char* text) {
 }
 
 uint32_t GetCurrentThreadId() { return t_threadId != 0 ? t_threadId : ReadThreadId(); }
-
-int ProcessIdToSessionId(uint32_t /*pid*/, uint32_t* session) {
-    // Session 0 is where services run: a process without a controlling terminal.
-    int tty = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    if (tty >= 0) close(tty);
-    *session = tty >= 0 ? 1 : 0;
-    return 1;
-}
-
-uint32_t GetWindowsDirectoryW(char16_t* buffer, uint32_t size) {
-    static const char16_t kSystemLogDir[] = u"/var/log";
-    const uint32_t length = sizeof kSystemLogDir / sizeof(char16_t) - 1;
-    if (size <= length) return length + 1;  // too small: the size it needs
-    QDStrCpyW(buffer, kSystemLogDir);
-    return length;
-}
 
 uint32_t GetModuleFileNameW(void* /*module*/, char16_t* buffer, uint32_t size) {
     if (size == 0) return 0;

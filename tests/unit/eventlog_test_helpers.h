@@ -76,11 +76,12 @@ extern const std::string kEventLogHeader;
 // The event log file inside a registry sandbox's log directory.
 std::string LogFileIn(const std::string& logDir);
 
-// A session query (for ResetTraceFailureSessionCache) that answers session 0:
-// every set-up failure of this process reaches the event log.
-int SessionZeroQuery(uint32_t pid, uint32_t* session);
-// One that answers session 1: no set-up failure of this process is reported.
-int InteractiveSessionQuery(uint32_t pid, uint32_t* session);
+// A query (for ResetTraceFailureInteractiveCache) that answers "not
+// interactive", as for a service: every set-up failure of this process
+// reaches the event log.
+QDStatus ServiceProcessQuery(bool* interactive);
+// One that answers "interactive": no set-up failure of this process is reported.
+QDStatus InteractiveProcessQuery(bool* interactive);
 
 // Narrow text of the platform's code page (UTF-8 on Linux, ANSI on Windows)
 // as UTF-16, the way the library converts it.

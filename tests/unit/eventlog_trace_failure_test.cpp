@@ -19,29 +19,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int sessionQueries = 0;
-uint32_t sessionAnswer = 0;
-int sessionQueryResult = 1;
+int queries = 0;
+bool interactiveAnswer = false;
+QDStatus queryResult = QD_OK;
 
-int CountingSessionQuery(uint32_t pid, uint32_t* session) {
-    ++sessionQueries;
-    EXPECT_EQ(pid, QDProcessGetID());
-    *session = sessionAnswer;
-    return sessionQueryResult;
+QDStatus CountingInteractiveQuery(bool* interactive) {
+    ++queries;
+    if (queryResult == QD_OK) *interactive = interactiveAnswer;
+    return queryResult;
 }
 
 const size_t kHeaderSize = 269;
 
 class EventlogTraceFailure : public ::testing::Test {
 protected:
-    void SetUp() override { UseSession(0, 1); }
-    void TearDown() override { ResetTraceFailureSessionCache(nullptr); }
+    void SetUp() override { UseAnswer(false, QD_OK); }
+    void TearDown() override { ResetTraceFailureInteractiveCache(nullptr); }
 
-    static void UseSession(uint32_t answer, int result) {
-        sessionQueries = 0;
-        sessionAnswer = answer;
-        sessionQueryResult = result;
-        ResetTraceFailureSessionCache(CountingSessionQuery);
+    static void UseAnswer(bool interactive, QDStatus result) {
+        queries = 0;
+        interactiveAnswer = interactive;
+        queryResult = result;
+        ResetTraceFailureInteractiveCache(CountingInteractiveQuery);
     }
     std::string LogFile() const { return LogFileIn(sandbox.logDir()); }
     // The event lines of the log file, after its header.
@@ -57,26 +56,26 @@ protected:
     RegistrySandbox sandbox;
 };
 
-TEST_F(EventlogTraceFailure, SessionZeroReportsAnErrorLine) {
+TEST_F(EventlogTraceFailure, AServiceReportsAnErrorLine) {
     EXPECT_EQ(ReportTraceFailure("svchost", "Trace Directory not set"), 0u);
     EXPECT_EQ(ReportTraceFailure("svchost", "second"), 0u);
-    EXPECT_EQ(sessionQueries, 1);
+    EXPECT_EQ(queries, 1);
     std::vector<std::string> lines = Lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], Expected(lines[0], u"svchost   ", u"Trace Directory not set"));
     EXPECT_EQ(lines[1], Expected(lines[1], u"svchost   ", u"second"));
 }
 
-TEST_F(EventlogTraceFailure, OtherSessionsAndFailedQueriesReportNothing) {
+TEST_F(EventlogTraceFailure, InteractiveProcessesAndFailedQueriesReportNothing) {
     const struct {
-        uint32_t session;
-        int result;
-    } cases[] = {{1, 1}, {2, 1}, {0, 0}};
+        bool interactive;
+        QDStatus result;
+    } cases[] = {{true, QD_OK}, {false, QD_E_FAIL}, {true, QD_E_FAIL}};
     for (const auto& c : cases) {
-        UseSession(c.session, c.result);
+        UseAnswer(c.interactive, c.result);
         EXPECT_EQ(ReportTraceFailure("app", "first"), 0u);
         EXPECT_EQ(ReportTraceFailure("app", "second"), 0u);
-        EXPECT_EQ(sessionQueries, 1);
+        EXPECT_EQ(queries, 1);
     }
     EXPECT_FALSE(fs::exists(LogFile()));
 }
@@ -101,13 +100,13 @@ TEST_F(EventlogTraceFailure, ThreadsWhoseFirstReportsRaceAllAnswerAlike) {
     constexpr int kThreads = 4;
     constexpr int kRounds = 10;
     const struct {
-        SessionQuery query;
+        InteractiveQuery query;
         bool reports;
-    } sessions[] = {{InteractiveSessionQuery, false}, {SessionZeroQuery, true}};
+    } sessions[] = {{InteractiveProcessQuery, false}, {ServiceProcessQuery, true}};
     std::set<std::string> expected;
     for (const auto& session : sessions) {
         for (int round = 0; round < kRounds; ++round) {
-            ResetTraceFailureSessionCache(session.query);
+            ResetTraceFailureInteractiveCache(session.query);
             std::atomic<int> waiting{kThreads};
             std::vector<std::thread> threads;
             for (int t = 0; t < kThreads; ++t) {
@@ -143,7 +142,7 @@ const int kRacers = 20;
 TEST(EventlogTraceFailureHelper, ReportAtTheGate) {
     if (!InHelperRun()) GTEST_SKIP() << "helper of TwentyProcessesWriteOneHeaderAndWholeLines";
     std::string gate = std::getenv(kGateVariable);
-    ResetTraceFailureSessionCache(SessionZeroQuery);
+    ResetTraceFailureInteractiveCache(ServiceProcessQuery);
     std::string pid = std::to_string(QDProcessGetID());
     WriteWholeFile(gate + QD_PATH_SEPARATOR + "ready-" + pid, pid);
     auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);

@@ -19,7 +19,7 @@ namespace {
 
 TEST(EventlogSessionHelper, ReportWithTheSystemsSessionQuery) {
     if (!InHelperRun()) GTEST_SKIP() << "helper of ADetachedProcessReports";
-    ResetTraceFailureSessionCache(nullptr);
+    ResetTraceFailureInteractiveCache(nullptr);
     ReportTraceFailure("daemon", "Trace Directory not set");
 }
 
@@ -36,7 +36,7 @@ TEST(EventlogSessionHelper, ReportWithAPseudoTerminal) {
     ASSERT_GE(terminal, 0);
     ASSERT_EQ(ioctl(terminal, TIOCSCTTY, 0), 0);
     signal(SIGHUP, SIG_IGN);  // the terminal hangs up when the process ends
-    ResetTraceFailureSessionCache(nullptr);
+    ResetTraceFailureInteractiveCache(nullptr);
     ReportTraceFailure("daemon", "Trace Directory not set");
 }
 
