@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "qd_os_traits.h"  // per-backend constants: path separator, ...
+// The chosen backend's inline part (path separators, the text-file copy):
+// the build names it, "platform/<backend>/qd_backend_inline.h".
+#include QD_BACKEND_INLINE_HEADER
 
 typedef uint32_t QDStatus;
 typedef uint32_t QDMutexHandle;  // index into the layer's mutex table

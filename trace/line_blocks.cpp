@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/qd_platform.h"
-#include "settings/trace_alloc.h"
+#include "platform/trace_heap.h"
 #include "survival/seal_repair.h"
 #include "survival/sink_region.h"
 #include "trace/sink_checks.h"

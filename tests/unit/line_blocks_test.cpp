@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/qd_platform.h"
-#include "settings/trace_alloc.h"
+#include "platform/trace_heap.h"
 #include "block_recorder.h"
 #include "lifecycle/unload_budget.h"
 #include "trace/line_blocks.h"

@@ -14,7 +14,7 @@
 
 #include "child_process.h"
 #include "platform/qd_platform.h"
-#include "registry_file.h"
+#include "platform/posix/registry_file.h"
 #include "registry_sandbox.h"
 #include "trace_lines.h"
 
