@@ -9,6 +9,7 @@
 
 #include "child_process.h"
 #include "classlib/qd_log.h"
+#include "eventlog/tarv_log_writer.h"
 
 std::string Utf8(const std::u16string& text);
 std::u16string Wide(const std::string& utf8);
@@ -70,8 +71,12 @@ bool InHelperRun();
 // ".exe"), made once per run; returns that name for RunHelperTest.
 std::string CopyOfTestProgram(const std::string& fileName);
 
-// The 269 bytes a new log file holds after its open: BOM, header, rule line.
+// What a new log file holds after its open: BOM, header, rule line, written
+// out from the format (the oracle of the writer's kLogFileHeader).
 extern const std::string kEventLogHeader;
+// The bytes before a log file's first line, as the writer defines them:
+// tests that only skip the header take its size from here.
+constexpr size_t kWrittenHeaderSize = sizeof kLogFileHeader - 1;
 
 // The event log file inside a registry sandbox's log directory.
 std::string LogFileIn(const std::string& logDir);

@@ -29,8 +29,6 @@ QDStatus CountingInteractiveQuery(bool* interactive) {
     return queryResult;
 }
 
-const size_t kHeaderSize = 269;
-
 class EventlogTraceFailure : public ::testing::Test {
 protected:
     void SetUp() override { UseAnswer(false, QD_OK); }
@@ -46,7 +44,7 @@ protected:
     // The event lines of the log file, after its header.
     std::vector<std::string> Lines() const {
         std::string file = ReadWholeFile(LogFile());
-        return file.size() < kHeaderSize ? std::vector<std::string>() : SplitLines(file.substr(kHeaderSize));
+        return file.size() < kWrittenHeaderSize ? std::vector<std::string>() : SplitLines(file.substr(kWrittenHeaderSize));
     }
     static std::string Expected(const std::string& written, const std::u16string& component,
                                 const std::u16string& message) {
@@ -128,7 +126,8 @@ TEST_F(EventlogTraceFailure, ThreadsWhoseFirstReportsRaceAllAnswerAlike) {
     }
     std::set<std::string> written;
     for (const std::string& line : Lines()) {
-        const std::string message = line.size() > 93 ? line.substr(91, line.size() - 93) : line;
+        const size_t end = line.size() - (sizeof "\r\n" - 1);
+        const std::string message = end > kMessageColumn ? line.substr(kMessageColumn, end - kMessageColumn) : line;
         EXPECT_EQ(line, Expected(line, u"Racer     ", Wide(message)));
         written.insert(message);
     }
@@ -180,16 +179,18 @@ TEST(EventlogTraceFailureRace, TwentyProcessesWriteOneHeaderAndWholeLines) {
     ASSERT_EQ(pids.size(), size_t(kRacers));
 
     std::string file = ReadWholeFile(LogFileIn(sandbox.logDir()));
-    ASSERT_GE(file.size(), kHeaderSize);
-    std::vector<std::string> header = SplitLines(file.substr(0, kHeaderSize));
+    ASSERT_GE(file.size(), kWrittenHeaderSize);
+    std::vector<std::string> header = SplitLines(file.substr(0, kWrittenHeaderSize));
     ASSERT_EQ(header.size(), 2u);
     EXPECT_EQ(header[0].substr(0, 14), "\xEF\xBB\xBF" "Date & Time");
     // Each line as this process would expect it from the process its
     // identifier column names; a line that names none expects nothing.
     std::set<std::string> expected, written, linePids;
-    for (const std::string& line : SplitLines(file.substr(kHeaderSize))) {
+    for (const std::string& line : SplitLines(file.substr(kWrittenHeaderSize))) {
         written.insert(line);
-        std::string pid = line.size() > 53 ? line.substr(44, line.find(' ', 44) - 44) : "";
+        std::string pid = line.size() > kProcessNameColumn
+                              ? line.substr(kProcessColumn, line.find(' ', kProcessColumn) - kProcessColumn)
+                              : "";
         if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
         linePids.insert(pid);
         expected.insert(ExpectedLine({LeadingTimestamp(line), u"Racer     ", u"E     ", Wide("failure of " + pid)},

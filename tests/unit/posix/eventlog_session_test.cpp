@@ -54,11 +54,13 @@ TEST(EventlogSession, ADetachedProcessReports) {
                                        {}, /*detached=*/true);
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
     std::string file = ReadWholeFile(LogFileIn(sandbox.logDir()));
-    ASSERT_GT(file.size(), 269u);
-    std::vector<std::string> lines = SplitLines(file.substr(269));
+    ASSERT_GT(file.size(), kWrittenHeaderSize);
+    std::vector<std::string> lines = SplitLines(file.substr(kWrittenHeaderSize));
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].substr(28, 10), "daemon    ");
-    EXPECT_EQ(lines[0].substr(85), "E     Trace Directory not set\r\n");
+    std::string component = "daemon    ";  // the component, then blanks up to the next column
+    component.resize(kProcessColumn - kComponentColumn, ' ');
+    EXPECT_EQ(lines[0].substr(kComponentColumn, component.size()), component);
+    EXPECT_EQ(lines[0].substr(kTypeColumn), "E     Trace Directory not set\r\n");
 }
 
 }  // namespace
