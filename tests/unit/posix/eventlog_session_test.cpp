@@ -1,5 +1,5 @@
-// The real session query: a process without a controlling terminal is in
-// session 0 and reports.
+// The real query: a process without a controlling terminal is not
+// interactive and reports.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,7 +17,7 @@
 
 namespace {
 
-TEST(EventlogSessionHelper, ReportWithTheSystemsSessionQuery) {
+TEST(EventlogSessionHelper, ReportWithTheSystemsInteractiveQuery) {
     if (!InHelperRun()) GTEST_SKIP() << "helper of ADetachedProcessReports";
     ResetTraceFailureInteractiveCache(nullptr);
     ReportTraceFailure("daemon", "Trace Directory not set");
@@ -50,7 +50,7 @@ TEST(EventlogSession, AProcessWithATerminalDoesNotReport) {
 
 TEST(EventlogSession, ADetachedProcessReports) {
     RegistrySandbox sandbox;
-    ChildResult result = RunHelperTest("zururedu_tests", "EventlogSessionHelper.ReportWithTheSystemsSessionQuery",
+    ChildResult result = RunHelperTest("zururedu_tests", "EventlogSessionHelper.ReportWithTheSystemsInteractiveQuery",
                                        {}, /*detached=*/true);
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
     std::string file = ReadWholeFile(LogFileIn(sandbox.logDir()));
