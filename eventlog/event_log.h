@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "eventlog/event_logger.h"
-#include "platform/classlib/qd_io.h"
-#include "platform/classlib/qd_log.h"
+#include "classlib/qd_io.h"
+#include "classlib/qd_log.h"
 
 // One open context. Its references are released in the reverse of their
 // order here (processor, writer, stream, logger) when it is deleted.

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/classlib/qd_log.h"
+#include "classlib/qd_log.h"
 
 // Where an event goes; stored in the entry's field "logTo" for 1 to 3.
 typedef int32_t LogTarget;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/classlib/qd_log.h"
+#include "classlib/qd_log.h"
 
 // Reports `text` to the system log when the entry's "logTo" is "LOG_OS" or
 // "LOG_ALL" (any level), or, without "logTo", when `level` is 4 (error).

@@ -2,7 +2,7 @@
 #ifndef ZURUREDU_TARV_LOG_WRITER_H
 #define ZURUREDU_TARV_LOG_WRITER_H
 
-#include "platform/classlib/qd_log.h"
+#include "classlib/qd_log.h"
 
 // The columns where a line's values start (tarv_log_writer.cpp ties each to
 // its title in kLogFileHeader). A long value pushes the later ones right.

@@ -13,24 +13,25 @@ constexpr size_t kProcessNameSize = 260;
 constexpr size_t kMessageSize = 1000;
 constexpr int32_t kErrorLevel = 4;
 
-// Process-wide: whether the session was tested, and whether it is session 0.
-// Atomics without a lock: racing first calls compute and store the same
-// answer. The answer is stored before the tested flag is released, so a
-// thread that acquires the flag reads the answer, not the starting 0.
-std::atomic<int> sessionTested{0};
-std::atomic<int> sessionZero{0};
+// Process-wide: whether the process was asked, and whether it runs as a
+// service does (not interactive; a process that cannot say is taken for
+// interactive). Atomics without a lock: racing first calls compute and store
+// the same answer. The answer is stored before the asked flag is released,
+// so a thread that acquires the flag reads the answer, not the starting 0.
+std::atomic<int> interactiveAsked{0};
+std::atomic<int> runsAsService{0};
 // Replaced only by the test hook, while no report runs.
-SessionQuery sessionQuery = qdsys::ProcessIdToSessionId;
+InteractiveQuery interactiveQuery = QDProcessIsInteractive;
 
-bool RunsInSessionZero() {
-    if (sessionTested.load(std::memory_order_acquire) == 0) {
-        uint32_t session = 0;
-        bool zero = sessionQuery(QDProcessGetID(), &session) && session == 0;
-        sessionZero.store(zero ? 1 : 0, std::memory_order_relaxed);
-        sessionTested.store(1, std::memory_order_release);
-        return zero;
+bool RunsAsService() {
+    if (interactiveAsked.load(std::memory_order_acquire) == 0) {
+        bool interactive = true;
+        const bool service = interactiveQuery(&interactive) == QD_OK && !interactive;
+        runsAsService.store(service ? 1 : 0, std::memory_order_relaxed);
+        interactiveAsked.store(1, std::memory_order_release);
+        return service;
     }
-    return sessionZero.load(std::memory_order_relaxed) != 0;
+    return runsAsService.load(std::memory_order_relaxed) != 0;
 }
 
 // Converts `text` into the zeroed `buffer` of `size` characters, cut to fit
@@ -50,14 +51,14 @@ void ConvertCut(const char* text, char16_t* buffer, size_t size) {
 
 }  // namespace
 
-void ResetTraceFailureSessionCache(SessionQuery query) {
-    sessionTested.store(0, std::memory_order_relaxed);
-    sessionZero.store(0, std::memory_order_relaxed);
-    sessionQuery = query ? query : qdsys::ProcessIdToSessionId;
+void ResetTraceFailureInteractiveCache(InteractiveQuery query) {
+    interactiveAsked.store(0, std::memory_order_relaxed);
+    runsAsService.store(0, std::memory_order_relaxed);
+    interactiveQuery = query ? query : QDProcessIsInteractive;
 }
 
 uint32_t ReportTraceFailure(const char* processName, const char* message) {
-    if (!RunsInSessionZero()) return 0;
+    if (!RunsAsService()) return 0;
     char16_t name[kProcessNameSize] = {};
     char16_t text[kMessageSize] = {};
     try {

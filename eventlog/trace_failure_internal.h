@@ -1,15 +1,16 @@
-// Test hooks of the failure reports: the session cache and its query.
+// Test hooks of the failure reports: the cached answer whether the process
+// is interactive, and its query.
 #ifndef ZURUREDU_TRACE_FAILURE_INTERNAL_H
 #define ZURUREDU_TRACE_FAILURE_INTERNAL_H
 
-#include <cstdint>
+#include "platform/qd_platform.h"
 
-// The session query that fills the cache; qdsys::ProcessIdToSessionId unless
-// a test put another in place. Nonzero = answered.
-typedef int (*SessionQuery)(uint32_t pid, uint32_t* session);
+// The query that fills the cache; QDProcessIsInteractive unless a test put
+// another in place.
+typedef QDStatus (*InteractiveQuery)(bool* interactive);
 
 // Forgets the cached answer and uses `query` (null: the system's) from now on.
 // REQUIRES: no other thread is inside ReportTraceFailure.
-void ResetTraceFailureSessionCache(SessionQuery query);
+void ResetTraceFailureInteractiveCache(InteractiveQuery query);
 
 #endif  // ZURUREDU_TRACE_FAILURE_INTERNAL_H

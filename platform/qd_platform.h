@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "qd_os_traits.h"  // per-backend constants: path separator, ...
+// The chosen backend's inline part (path separators, the text-file copy):
+// the build names it, "platform/<backend>/qd_backend_inline.h".
+#include QD_BACKEND_INLINE_HEADER
 
 typedef uint32_t QDStatus;
 typedef uint32_t QDMutexHandle;  // index into the layer's mutex table
@@ -102,6 +104,10 @@ QDStatus QDProcessGetName(uint32_t pid, char* buffer, uint32_t size);
 QDStatus QDProcessGetNameW(char16_t* buffer, uint32_t size);
 // Host name into `buffer` of `capacity` characters; 0 = filled.
 QDStatus QDGetHostName(char16_t* buffer, uint32_t capacity);
+// Whether the calling process has a user's session to show its output in:
+// on Windows a session other than 0 (where services run), on Linux a
+// controlling terminal. A failure when the system cannot say.
+QDStatus QDProcessIsInteractive(bool* interactive);
 
 // ---- registry ------------------------------------------------------------
 // Root selectors: 1 = the user's settings, 4 = the machine's settings.
@@ -170,6 +176,11 @@ QDStatus QDDirOpen(const char16_t* path, QDDirHandle* handle);  // 0 = exists
 void QDDirClose(QDDirHandle handle);
 // 0 = created, QD_E_ALREADY_EXISTS, QD_E_ACCESS_DENIED, or another failure.
 QDStatus QDDirCreate(const char16_t* path, uint32_t mode);
+// The system's directory for logs when nothing else names one (Windows: the
+// Windows directory; Linux: /var/log), without a final separator, into
+// `buffer` of `size` characters. Returns its length; when `size` is too
+// small, the size it needs with the terminator; 0 on a failure.
+uint32_t QDSystemLogDirectoryW(char16_t* buffer, uint32_t size);
 
 // ---- files ---------------------------------------------------------------
 typedef intptr_t QDFileHandle;
@@ -314,8 +325,6 @@ QDStatus QDHeldFileOpenToRead(const char* path, QDFileHandle* handle);
 namespace qdsys {
 void OutputDebugStringA(const char* text);
 uint32_t GetCurrentThreadId();
-int ProcessIdToSessionId(uint32_t pid, uint32_t* session);  // nonzero = success
-uint32_t GetWindowsDirectoryW(char16_t* buffer, uint32_t size);
 uint32_t GetModuleFileNameW(void* module, char16_t* buffer, uint32_t size);
 
 typedef void* EventSource;

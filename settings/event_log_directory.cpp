@@ -46,7 +46,7 @@ EventLogDirectorySource FindEventLogDirectory(char16_t* buffer, uint32_t size, I
     if (ReadConfiguredDirectory(buffer, size)) return EventLogDirectorySource::kConfigured;
     if (DeriveFrom(GetInstallData, buffer, size, origin)) return EventLogDirectorySource::kInstallData;
     if (DeriveFrom(GetInstallDir, buffer, size, origin)) return EventLogDirectorySource::kInstallDir;
-    uint32_t length = qdsys::GetWindowsDirectoryW(buffer, size);
+    uint32_t length = QDSystemLogDirectoryW(buffer, size);
     if (length == 0 || length >= size) QDStrCpyW(buffer, u"C:");
-    return EventLogDirectorySource::kWindowsDirectory;
+    return EventLogDirectorySource::kSystemLogDirectory;
 }

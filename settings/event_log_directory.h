@@ -15,7 +15,7 @@ extern const char16_t kEventLogFileName[];        // the file in that directory
 // Characters of the buffer the event log finds its directory in.
 constexpr uint32_t kEventLogDirectorySize = 280;
 
-enum class EventLogDirectorySource { kConfigured, kInstallData, kInstallDir, kWindowsDirectory };
+enum class EventLogDirectorySource { kConfigured, kInstallData, kInstallDir, kSystemLogDirectory };
 
 // The smallest `size` a lookup takes: room for a derived path's level.
 uint32_t MinEventLogDirectorySize();

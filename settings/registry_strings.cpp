@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/qd_platform.h"
-#include "settings/trace_alloc.h"
+#include "platform/trace_heap.h"
 
 namespace {
 constexpr uint32_t kWideNameBytes = 1020;

@@ -54,12 +54,14 @@ constexpr uint32_t kSettingReadCapacity = kSettingTextSize - 1;
 // The longest value a read takes whole, in UTF-16 characters.
 constexpr uint32_t kMaxSettingCharacters = kSettingReadCapacity / sizeof(char16_t) - 1;
 
+// A trace file's path with its terminator: the size of DConfig's path field.
+constexpr size_t kTracePathSize = sizeof(DConfigRecord::traceFile);
 // Characters of a trace file's name after its directory.
 constexpr size_t kTraceFileNameBound = 60;
 // The longest trace directory in narrow bytes, with its final separator: the
 // path field less the file name, its terminator and one more byte, which the
 // directory limit has always left free.
-constexpr size_t kMaxTraceDirectoryLength = sizeof(DConfigRecord::traceFile) - kTraceFileNameBound - 1 - 1;
+constexpr size_t kMaxTraceDirectoryLength = kTracePathSize - kTraceFileNameBound - 1 - 1;
 
 // Reads one setting into `text`. The registry's status, or 1 when the value
 // is not a string or not convertible; on 0, `*value` points into `text` past

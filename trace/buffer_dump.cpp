@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "platform/qd_platform.h"
-#include "settings/trace_alloc.h"
+#include "platform/trace_heap.h"
 #include "settings/trace_settings.h"
 #include "trace/dconfig.h"
 #include "trace/line_header.h"

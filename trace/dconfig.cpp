@@ -6,8 +6,6 @@
 #include <thread>
 
 #include "platform/qd_platform.h"
-#include "settings/trace_settings.h"
-#include "trace/trace_sink.h"
 
 static_assert(sizeof(DConfigRecord) == 536, "DConfig size is interface");
 static_assert(offsetof(DConfigRecord, level) == 0, "DConfig layout");
@@ -28,26 +26,7 @@ DConfigRecord DConfig = {kLevelNotLoaded, 0, ZURUREDU_STATE_NOT_LOADED, QD_NO_MU
 namespace {
 const char kTraceMutexName[] = "zururedu::DConfig.QDxTraceMutex";
 const uint32_t kTraceMutexFlags = 0x10000;
-// A first call that has not reached the mutex by then is left to find it gone
-// (it then sees tracing off and does not touch it).
-const unsigned kLoaderWaitMilliseconds = 2000;
-
 std::atomic<int> g_loaders{0};  // threads inside a TraceLoaderScope
-
-// Copies `text` with its terminator into a field that the gates of other
-// threads read with atomic loads while the unload rewrites it.
-void StoreGateText(char* field, const char* text) {
-    do {
-        __atomic_store_n(field++, *text, __ATOMIC_RELAXED);
-    } while (*text++ != 0);
-}
-
-void WaitForLoaders(unsigned milliseconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (g_loaders.load(std::memory_order_seq_cst) != 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::yield();
-    }
-}
 }  // namespace
 
 // The count and `state` form a handshake: a loader either sees tracing off,
@@ -61,27 +40,11 @@ TraceLoaderScope::~TraceLoaderScope() { g_loaders.fetch_sub(1, std::memory_order
 
 void ForgetTraceLoaders() { g_loaders.store(0); }
 
-uint32_t CreateTraceMutex() { return QDMutexCreate(kTraceMutexName, kTraceMutexFlags, &DConfig.mutex); }
-
-uint32_t ResetTraceConfig(bool processEnding) {
-    QDMutexAcquire(DConfig.mutex);
-    SetTraceState(ZURUREDU_STATE_OFF);
-    // Calls of other threads may still be inside (on Linux the unload runs
-    // while they trace): the sink waits for lines already being copied, and
-    // the fields are reset with atomic stores, since those calls read them.
-    TraceSinkClose(processEnding);
-    SetTraceLevel(0);
-    __atomic_store_n(&DConfig.buflen, kDefaultBufferLength, __ATOMIC_RELAXED);
-    __atomic_store_n(&DConfig.pid, 0u, __ATOMIC_RELAXED);
-    StoreGateText(DConfig.modules, kModulesSetting.defaultText);
-    __atomic_store_n(&DConfig.toDebugger, 0, __ATOMIC_RELAXED);
-    DConfig.append = 1;
-    __atomic_store_n(&DConfig.traceFile[0], 0, __ATOMIC_RELAXED);
-    QDMutexRelease(DConfig.mutex);
-
-    if (!processEnding) WaitForLoaders(kLoaderWaitMilliseconds);
-    uint32_t status = 0xFFFFFFFFu;
-    if (DConfig.mutex != QD_NO_MUTEX) status = QDMutexDestroy(DConfig.mutex);
-    DConfig.mutex = QD_NO_MUTEX;
-    return status;
+void WaitForTraceLoaders(unsigned milliseconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (g_loaders.load(std::memory_order_seq_cst) != 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
 }
+
+uint32_t CreateTraceMutex() { return QDMutexCreate(kTraceMutexName, kTraceMutexFlags, &DConfig.mutex); }

@@ -1,5 +1,6 @@
-// Internal view of the trace configuration: the record, the level gate and
-// the load/unload routines. The open trace file is the sink's (trace_sink.h).
+// Internal view of the trace configuration: the record, the level gate, the
+// trace mutex and the count of its loaders. The open trace file is the sink's
+// (trace_sink.h); the unload's reset is the lifecycle's (lifecycle/trace_reset.h).
 #ifndef ZURUREDU_DCONFIG_H
 #define ZURUREDU_DCONFIG_H
 
@@ -25,12 +26,6 @@ inline bool TraceEnabled() { return TraceLevel() != 0; }
 
 // Creates the trace mutex into DConfig.mutex; returns the layer's status.
 uint32_t CreateTraceMutex();
-// Closes the trace file, frees its buffer, resets DConfig and destroys the
-// mutex once no first call can reach it. Returns QDMutexDestroy's status, or
-// -1 when there was no mutex. With `processEnding` (Windows: the system has
-// ended the other threads) nothing is waited for.
-uint32_t ResetTraceConfig(bool processEnding = false);
-
 // Counts the calling thread, for its lifetime, as one that may take the trace
 // mutex to load the settings, so that unload does not destroy the mutex under
 // it. A scope that is not admitted (tracing is off: unload has begun) must
@@ -49,5 +44,7 @@ private:
 
 // Forgets loaders that do not exist any more (the child of a fork).
 void ForgetTraceLoaders();
+// Waits until no thread is inside a TraceLoaderScope, at most `milliseconds`.
+void WaitForTraceLoaders(unsigned milliseconds);
 
 #endif  // ZURUREDU_DCONFIG_H

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/qd_platform.h"
-#include "settings/trace_alloc.h"
+#include "platform/trace_heap.h"
 #include "survival/seal_repair.h"
 #include "survival/sink_region.h"
 #include "trace/sink_checks.h"
@@ -17,7 +17,6 @@ constexpr uint64_t kStopped = uint64_t{1} << 62;  // sink.md §2: adds never car
 // Put in by a Flush or a large piece that seals the block: past the end, so
 // that no add meets the end exactly after it (sink.md §6).
 constexpr uint64_t kSealedBySwap = kGranules + 1;
-constexpr unsigned kProcessEndCopyMilliseconds = 20;  // sink.md §11: those writers are presumed gone
 // Text of a large piece per write when it cannot be written whole: its CR LF
 // form fits in a block.
 constexpr size_t kLargePieceSlice = kTraceBlockSize / 2;
@@ -450,10 +449,10 @@ void Append(const char* text, size_t length) {
 
 void Flush() { SealOpenBlock(nullptr); }
 
-bool Stop(StopBudget budget, bool processEnding) {
+bool Stop(StopBudget budget) {
+    const bool processEnding = budget.processEnding;
     const SinkClock::time_point begun = SinkClock::now();
-    const SinkClock::time_point copyDeadline =
-        begun + std::chrono::milliseconds(processEnding ? kProcessEndCopyMilliseconds : budget.copyMilliseconds);
+    const SinkClock::time_point copyDeadline = begun + std::chrono::milliseconds(budget.copyMilliseconds);
     const SinkClock::time_point writeDeadline = begun + std::chrono::milliseconds(budget.writeMilliseconds);
     g_freeAtStop.store(!processEnding, std::memory_order_relaxed);
     if (processEnding) QDWaitOnAddressStopUsing();  // sink.md §11

@@ -28,11 +28,13 @@ struct BlockOutput {
     void (*close)();
 };
 
-// How long an unload waits (sink.md §10): for copies in flight, and for the
-// output lock's holder to finish its write.
+// How long a stop waits (sink.md §10): for copies in flight, and for the
+// output lock's holder to finish its write. The unload's own budgets are
+// the lifecycle's (lifecycle/unload_budget.h).
 struct StopBudget {
     unsigned copyMilliseconds;
     unsigned writeMilliseconds;
+    bool processEnding;  // the Windows process end (sink.md §11): the other threads are ended
 };
 
 // Where the buffer's memory comes from: a region of a buffer file's mapping
@@ -61,9 +63,9 @@ void Append(const char* text, size_t length);
 void Flush();
 
 // Stops taking pieces, writes every complete one and closes the output
-// (sink.md §10; with `processEnding`, the Windows process end, §11). Returns
-// whether the output was closed with no piece left out.
-bool Stop(StopBudget budget, bool processEnding);
+// (sink.md §10; with `budget.processEnding`, the Windows process end, §11).
+// Returns whether the output was closed with no piece left out.
+bool Stop(StopBudget budget);
 
 // In the child of a fork, or once no other thread can be inside the buffer:
 // forgets the buffered pieces (a fork's parent writes them) and every

@@ -84,17 +84,17 @@ char* PutModule(char* out, const char* module) {
 size_t FormatTraceHeader(char* out, const QDLocalTime& t, uint32_t pid, uint32_t tid,
                          const char* module) {
     char* p = PutDecimal<4>(out, t.year);
-    p = PutDecimal<2>(PutChar(p, '/'), t.day);
-    p = PutDecimal<2>(PutChar(p, '/'), t.month);
-    p = PutDecimal<2>(PutChar(p, ' '), t.hour);
-    p = PutDecimal<2>(PutChar(p, ':'), t.minute);
-    p = PutDecimal<2>(PutChar(p, ':'), t.second);
-    p = PutDecimal<3>(PutChar(p, '.'), t.milliseconds);
-    p = PutDecimal<6>(PutChar(PutChar(p, ' '), '['), pid);
-    p = PutDecimal<6>(PutChar(p, ','), tid);
-    p = PutModule(PutChar(p, ']'), module ? module : "");
-    std::memcpy(p, " - ", 4);
-    return static_cast<size_t>(p + 3 - out);
+    p = PutDecimal<2>(PutChar(p, kTraceDateSeparator), t.day);
+    p = PutDecimal<2>(PutChar(p, kTraceDateSeparator), t.month);
+    p = PutDecimal<2>(PutChar(p, kTraceFieldSeparator), t.hour);
+    p = PutDecimal<2>(PutChar(p, kTraceClockSeparator), t.minute);
+    p = PutDecimal<2>(PutChar(p, kTraceClockSeparator), t.second);
+    p = PutDecimal<3>(PutChar(p, kTraceMillisecondSeparator), t.milliseconds);
+    p = PutDecimal<6>(PutChar(PutChar(p, kTraceFieldSeparator), kTraceIdsOpen), pid);
+    p = PutDecimal<6>(PutChar(p, kTraceIdSeparator), tid);
+    p = PutModule(PutChar(p, kTraceIdsClose), module ? module : "");
+    std::memcpy(p, kTraceMessageSeparator, sizeof kTraceMessageSeparator);
+    return static_cast<size_t>(p + sizeof kTraceMessageSeparator - 1 - out);
 }
 
 namespace {

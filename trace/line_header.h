@@ -7,6 +7,19 @@
 
 #include "platform/qd_platform.h"
 
+// The header's fixed characters, which FormatTraceHeader writes and readers
+// of trace lines (the tool) look for.
+constexpr char kTraceDateSeparator = '/';
+constexpr char kTraceClockSeparator = ':';
+constexpr char kTraceMillisecondSeparator = '.';
+constexpr char kTraceFieldSeparator = ' ';  // between the date and the clock, and before the ids
+constexpr char kTraceIdsOpen = '[';
+constexpr char kTraceIdSeparator = ',';
+constexpr char kTraceIdsClose = ']';
+constexpr char kTraceMessageSeparator[] = " - ";  // after the module column
+// Every character of the time part, besides its digits.
+constexpr char kTraceTimeSeparators[] = {kTraceDateSeparator, kTraceFieldSeparator, kTraceClockSeparator,
+                                         kTraceMillisecondSeparator, 0};
 // The module column: the name left-aligned, padded with blanks or cut.
 constexpr size_t kTraceModuleWidth = 14;
 // The widest header the fields can give: every time field at 65535, both ids

@@ -11,6 +11,8 @@
 #include "settings/trace_settings.h"
 #include "trace/dconfig.h"
 #include "trace/trace_file.h"
+#include "trace/trace_gates.h"
+#include "trace/trace_sink.h"
 
 namespace {
 
@@ -31,13 +33,33 @@ const char* ReadSetting(const RegKeyRef* key, const TraceSettingDefinition& sett
     return nullptr;
 }
 
-void ReadTraceDirectory(const RegKeyRef* key) {
-    TraceDirectoryResolution directory;
-    ResolveTraceDirectory(key, &directory);
-    std::strcpy(DConfig.traceFile, directory.path);
-    if (directory.writtenBack()) {
-        RegWriteString(key, kDirectorySetting.name, DConfig.traceFile,
-                       static_cast<uint32_t>(std::strlen(DConfig.traceFile)));
+// Reads the trace directory into `directory`, writing a derived one back.
+void ReadTraceDirectory(const RegKeyRef* key, TraceDirectoryResolution* directory) {
+    ResolveTraceDirectory(key, directory);
+    if (directory->writtenBack()) {
+        RegWriteString(key, kDirectorySetting.name, directory->path,
+                       static_cast<uint32_t>(std::strlen(directory->path)));
+    }
+}
+
+// Opens the place the settings give and sets DConfig.traceFile to it: the
+// trace file's path, the bare directory when the level is none, or empty
+// for the debugger channel and on a failure (tracing is then off).
+void OpenTraceOutput(const TraceDirectoryResolution& directory, const char* processName) {
+    if (DConfig.toDebugger) {
+        TraceSinkOpenDebugger();  // no file whatever the directory
+    } else if (directory.path[0] == 0) {
+        SetTraceState(ZURUREDU_STATE_OFF);
+        ReportTraceFailure(processName, kNoDirectory);
+    } else if (!TraceEnabled()) {
+        std::strcpy(DConfig.traceFile, directory.path);  // level none: no file
+    } else {
+        char path[kTracePathSize];
+        if (OpenTraceFile(TraceFileRequest{directory.path, processName, DConfig.pid, DConfig.append != 0}, path)) {
+            std::strcpy(DConfig.traceFile, path);
+        } else {
+            SetTraceState(ZURUREDU_STATE_OFF);
+        }
     }
 }
 
@@ -67,16 +89,9 @@ void ReadSettings(const RegKeyRef* key, const char* processName) {
     if (const char* v = ReadSetting(key, kAppendSetting, text)) {
         if (!AppendChosen(v)) DConfig.append = 0;
     }
-    ReadTraceDirectory(key);
-
-    if (DConfig.toDebugger) {
-        DConfig.traceFile[0] = 0;  // the debugger channel; no file whatever the directory
-    } else if (DConfig.traceFile[0] == 0) {
-        SetTraceState(ZURUREDU_STATE_OFF);
-        ReportTraceFailure(processName, kNoDirectory);
-    } else {
-        OpenTraceFile(processName);
-    }
+    TraceDirectoryResolution directory;
+    ReadTraceDirectory(key, &directory);
+    OpenTraceOutput(directory, processName);
 
     if (const char* v = ReadSetting(key, kBufferLengthSetting, text)) DConfig.buflen = ParseBufferLength(v);
 }
@@ -109,7 +124,10 @@ void LoadTraceConfig() {
         SetTraceLevel(0);
     } else {
         SetTraceState(ZURUREDU_STATE_SET_UP);  // last change: readers now see the whole record
-        WriteStartupBanner(processName);
+        if (TraceGatesPass(processName, ZURUREDU_LEVEL_INOUT)) {
+            WriteStartupBanner(processName, DConfig.level, DConfig.buflen,
+                               DConfig.toDebugger ? nullptr : DConfig.traceFile);
+        }
     }
     RegKeyRefFree(key);
     QDMutexRelease(DConfig.mutex);

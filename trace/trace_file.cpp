@@ -8,7 +8,7 @@
 #include "settings/trace_settings.h"
 #include "survival/buffer_recovery.h"
 #include "survival/trace_file_name.h"
-#include "trace/dconfig.h"
+#include "trace/trace_line.h"
 #include "trace/trace_sink.h"
 
 namespace {
@@ -24,48 +24,47 @@ void FileNamePart(const char* processName, char (&out)[260]) {
     }
 }
 
-void FailTraceFile(const char* processName, const char* format) {
-    SetTraceState(ZURUREDU_STATE_OFF);
+// Reports the failure `format` of the file at `path` and empties `path`.
+bool FailTraceFile(const char* processName, const char* format, char (&path)[kTracePathSize]) {
     char message[kMessageBufferSize];
-    std::snprintf(message, sizeof message, format, DConfig.traceFile);
-    DConfig.traceFile[0] = 0;
+    QDFormat(message, sizeof message, format, path);
+    message[sizeof message - 1] = 0;  // a cut text has no terminator on Windows
+    path[0] = 0;
     ReportTraceFailure(processName, message);
+    return false;
 }
 }  // namespace
 
-void OpenTraceFile(const char* processName) {
-    if (!TraceEnabled()) return;  // level none: no file, the bare directory stays
-
+bool OpenTraceFile(const TraceFileRequest& request, char (&path)[kTracePathSize]) {
     // What processes that died left in their buffer files goes to their
     // trace files first (docs/sink.md §15).
-    RecoverTraceDirectory(DConfig.traceFile, nullptr, nullptr);
+    RecoverTraceDirectory(request.directory, nullptr, nullptr);
 
     QDLocalTime t = {};
     QDTimeGetLocal(&t);
     char namePart[260];
-    FileNamePart(processName, namePart);
-    size_t directoryLength = std::strlen(DConfig.traceFile);
-    size_t room = sizeof DConfig.traceFile - directoryLength;  // never past the field
-    std::snprintf(DConfig.traceFile + directoryLength, room < kTraceFileNameBound + 1 ? room : kTraceFileNameBound + 1,
+    FileNamePart(request.processName, namePart);
+    std::strncpy(path, request.directory, sizeof path - 1);
+    path[sizeof path - 1] = 0;
+    size_t directoryLength = std::strlen(path);
+    size_t room = sizeof path - directoryLength;  // never past the field
+    std::snprintf(path + directoryLength, room < kTraceFileNameBound + 1 ? room : kTraceFileNameBound + 1,
                   ZURUREDU_TRACE_FILE_NAME_FORMAT, t.year, t.month, t.day,
                   t.hour, t.minute, t.second, t.milliseconds, namePart,
-                  static_cast<unsigned long>(DConfig.pid));
+                  static_cast<unsigned long>(request.pid));
 
     QDFileHandle file = QD_NO_FILE;
-    if (QDTraceFileOpen(DConfig.traceFile, DConfig.append, &file) != QD_OK) {
-        FailTraceFile(processName, "zururedu could not open trace file \"%s\"");
-        return;
+    if (QDTraceFileOpen(path, request.append ? 1 : 0, &file) != QD_OK) {
+        return FailTraceFile(request.processName, "zururedu could not open trace file \"%s\"", path);
     }
-    if (!TraceSinkOpen(file)) {
-        FailTraceFile(processName, "zururedu could not allocate trace file \"%s\" buffer");
+    if (!TraceSinkOpenFile(path, file, request.pid)) {
+        return FailTraceFile(request.processName, "zururedu could not allocate trace file \"%s\" buffer", path);
     }
+    return true;
 }
 
-void WriteStartupBanner(const char* processName) {
-    const bool debugger = DConfig.toDebugger != 0;
-    DebugMessage(processName, ZURUREDU_LEVEL_INOUT,
-                 "------ %s Inited ZURUREDU DConfig level=%u  buflen=%lu  %s%s ------\n",
-                 processName, static_cast<unsigned>(DConfig.level),
-                 static_cast<unsigned long>(DConfig.buflen),
-                 debugger ? "DebuggerOutput" : "filename=", debugger ? "" : DConfig.traceFile);
+void WriteStartupBanner(const char* processName, uint32_t level, uint32_t buflen, const char* traceFile) {
+    WriteTraceLineFormatted(processName, "------ %s Inited ZURUREDU DConfig level=%u  buflen=%lu  %s%s ------\n",
+                            processName, static_cast<unsigned>(level), static_cast<unsigned long>(buflen),
+                            traceFile ? "filename=" : "DebuggerOutput", traceFile ? traceFile : "");
 }

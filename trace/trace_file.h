@@ -2,13 +2,28 @@
 #ifndef ZURUREDU_TRACE_FILE_H
 #define ZURUREDU_TRACE_FILE_H
 
-// Creates "<directory><time>_<process>_<pid>_COMM.TRC" when tracing is on.
-// DConfig.traceFile holds the directory on entry and the full path after;
-// a failure sets state off, empties traceFile and reports it.
-// REQUIRES: the trace mutex is held.
-void OpenTraceFile(const char* processName);
+#include <cstdint>
 
-// The first line of every process, through the ordinary trace path.
-void WriteStartupBanner(const char* processName);
+#include "settings/trace_settings.h"
+
+// What a trace file is made of: the directory it goes in (with its final
+// separator), the process it is for and how it is opened.
+struct TraceFileRequest {
+    const char* directory;
+    const char* processName;
+    uint32_t pid;
+    bool append;
+};
+
+// Creates "<directory><time>_<process>_<pid>_COMM.TRC" into `path` and hands
+// the open file to the sink. False on a failure, which is reported to the
+// event log with the path and leaves `path` empty.
+// REQUIRES: the trace mutex is held, the sink closed.
+bool OpenTraceFile(const TraceFileRequest& request, char (&path)[kTracePathSize]);
+
+// The first line of every process, a trace line of `processName`: the loaded
+// `level` and `buflen`, and where the lines go (`traceFile`, or null for the
+// debugger channel). The gates are the caller's.
+void WriteStartupBanner(const char* processName, uint32_t level, uint32_t buflen, const char* traceFile);
 
 #endif  // ZURUREDU_TRACE_FILE_H

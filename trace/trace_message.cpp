@@ -1,39 +1,12 @@
 // DebugMessage / vDebugMessage: one trace line per call.
 #include <cstdarg>
-#include <cstring>
 
-#include "platform/qd_platform.h"
 #include "trace/dconfig.h"
-#include "trace/line_header.h"
 #include "trace/settings_loader.h"
 #include "trace/trace_gates.h"
-#include "trace/trace_sink.h"
+#include "trace/trace_line.h"
 
 namespace {
-constexpr size_t kLineBufferSize = 400;  // the longest line and its terminator
-static_assert(kLineBufferSize > kMaxTraceHeaderLength + 2, "the widest header leaves room for a message");
-
-// Formats and writes one line of a call that has passed the gates. Kept out
-// of line so that a refused call pays for no stack frame of a line.
-__attribute__((noinline)) void WriteTraceLine(const char* module, const char* format, va_list args) {
-    char line[kLineBufferSize];
-    size_t h = FormatTraceHeaderNow(line, module);
-    // The platform's C library cuts the message; the last two bytes are set below either way.
-    if (format) {
-        QDFormatV(line + h, kLineBufferSize - h, format, args);
-    } else {
-        line[h] = 0;  // no format: an empty message
-    }
-    line[kLineBufferSize - 2] = '\n';
-    line[kLineBufferSize - 1] = 0;
-    size_t end = h + std::strlen(line + h);
-    if (line[end - 1] != '\n') {
-        line[end++] = '\n';
-        line[end] = 0;
-    }
-    TraceSinkWrite(line, end);
-}
-
 // The settings loaded on a first call, the remaining gates, the line. Out of
 // line, so that the exported functions refuse a call by level without a frame.
 __attribute__((noinline)) void TraceMessage(const char* module, uint32_t level, const char* format,

@@ -1,16 +1,17 @@
 #include "trace/trace_sink.h"
 
-#include "trace/dconfig.h"
-#include "trace/line_blocks.h"
+#include <atomic>
+#include <cstring>
+
+#include "settings/trace_settings.h"
 #include "trace/trace_buffer_file.h"
 
 namespace {
-// How long an unload waits (docs/sink.md §10): a line whose copy has not
-// finished in 500 ms is left out; a block's write in progress is waited for
-// up to 5 s.
-constexpr StopBudget kUnloadBudget = {500, 5000};
+// Read by every write without a lock; set and cleared under the trace mutex.
+std::atomic<bool> g_toDebugger{false};
 
 QDFileHandle g_traceFile = QD_NO_FILE;  // written only by the thread that holds the buffer's output
+char g_tracePath[kTracePathSize];  // the open trace file's path, for a cut
 
 WriteOutcome WriteTraceFile(const char* bytes, size_t count) {
     const QDStatus status = QDTraceFileWrite(g_traceFile, bytes, static_cast<uint32_t>(count));
@@ -25,7 +26,7 @@ uint64_t TraceFileSize() {
     return size;
 }
 
-bool CutTraceFile(uint64_t size) { return QDTraceFileCut(DConfig.traceFile, g_traceFile, size) == QD_OK; }
+bool CutTraceFile(uint64_t size) { return QDTraceFileCut(g_tracePath, g_traceFile, size) == QD_OK; }
 
 void CloseTraceFile() {
     QDFileClose(g_traceFile);
@@ -35,13 +36,17 @@ void CloseTraceFile() {
 constexpr BlockOutput kTraceFileOutput = {&WriteTraceFile, &TraceFileSize, &CutTraceFile, &CloseTraceFile};
 }  // namespace
 
-bool TraceSinkOpen(QDFileHandle file) {
+void TraceSinkOpenDebugger() { g_toDebugger.store(true, std::memory_order_relaxed); }
+
+bool TraceSinkOpenFile(const char* path, QDFileHandle file, uint32_t pid) {
+    std::strncpy(g_tracePath, path, sizeof g_tracePath - 1);
+    g_tracePath[sizeof g_tracePath - 1] = 0;
     g_traceFile = file;
-    return lineblocks::Start(kTraceFileOutput, OpenBufferFile(DConfig.traceFile, file, DConfig.pid));
+    return lineblocks::Start(kTraceFileOutput, OpenBufferFile(g_tracePath, file, pid));
 }
 
 void TraceSinkWrite(const char* text, size_t length) {
-    if (__atomic_load_n(&DConfig.toDebugger, __ATOMIC_RELAXED)) {
+    if (g_toDebugger.load(std::memory_order_relaxed)) {
         qdsys::OutputDebugStringA(text);
     } else {
         lineblocks::Append(text, length);
@@ -50,8 +55,12 @@ void TraceSinkWrite(const char* text, size_t length) {
 
 void TraceSinkFlush() { lineblocks::Flush(); }
 
-void TraceSinkClose(bool processEnding) {
-    lineblocks::Stop(kUnloadBudget, processEnding);
+void TraceSinkClose(StopBudget budget) {
+    lineblocks::Stop(budget);
+    g_toDebugger.store(false, std::memory_order_relaxed);
 }
 
-void TraceSinkForgetInForkChild() { lineblocks::ForgetInForkChild(); }
+void TraceSinkForgetInForkChild() {
+    lineblocks::ForgetInForkChild();
+    g_toDebugger.store(false, std::memory_order_relaxed);
+}

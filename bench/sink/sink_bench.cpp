@@ -111,7 +111,7 @@ WriteOutcome SinkWrite(const char* bytes, size_t count) {
     return OutputWrite(bytes, count) ? WriteOutcome::kWritten : WriteOutcome::kFailed;
 }
 bool SinkCut(uint64_t size) { return OutputCut(size); }
-bool StopSink() { return lineblocks::Stop(StopBudget{kStopCopyMs, kStopWriteMs}, false); }
+bool StopSink() { return lineblocks::Stop(StopBudget{kStopCopyMs, kStopWriteMs, false}); }
 constexpr size_t kLargestBufferedPiece = kMaxBufferedPiece;
 
 // --memory=file: the region in a buffer file beside the output file.

@@ -47,3 +47,11 @@ QDStatus QDDirListA(const char* path, bool (*visit)(const char* name, void* cont
     closedir(dir);
     return QD_OK;
 }
+
+uint32_t QDSystemLogDirectoryW(char16_t* buffer, uint32_t size) {
+    static const char16_t kSystemLogDir[] = u"" QD_SYSTEM_LOG_DIR;
+    const uint32_t length = sizeof kSystemLogDir / sizeof(char16_t) - 1;
+    if (size <= length) return length + 1;  // too small: the size it needs
+    QDStrCpyW(buffer, kSystemLogDir);
+    return length;
+}

@@ -2,6 +2,7 @@
 #include "platform/qd_platform.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -34,4 +35,13 @@ QDStatus QDGetHostName(char16_t* buffer, uint32_t capacity) {
     if (gethostname(host, sizeof host) != 0) return QD_E_FAIL;
     host[sizeof host - 1] = 0;
     return QDAnsiToUnicode(buffer, host, capacity * sizeof(char16_t)) ? QD_OK : QD_E_FAIL;
+}
+
+// A process that can open /dev/tty has a controlling terminal; a daemon or a
+// service has none.
+QDStatus QDProcessIsInteractive(bool* interactive) {
+    const int tty = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (tty >= 0) close(tty);
+    *interactive = tty >= 0;
+    return QD_OK;
 }

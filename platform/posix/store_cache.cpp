@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "fork_locks.h"
+#include "fork_rules.h"
 
 namespace qdstore {
 namespace {

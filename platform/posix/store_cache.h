@@ -2,8 +2,8 @@
 // that the reads of one load parse the store once. A writer replaces the file
 // (a new inode); a file changed in place shows a new size or new times; either
 // way the file is parsed again. Writers never take a document from here: they
-// read the file under the store's lock. Thread safe; the fork handlers hold
-// its lock over a fork.
+// read the file under the store's lock. Thread safe; the fork handler holds
+// its lock over a fork (fork_rules.h).
 #ifndef QD_STORE_CACHE_H
 #define QD_STORE_CACHE_H
 

@@ -1,8 +1,6 @@
 // The Windows calls the library makes, given their nearest Linux meaning.
 #include "platform/qd_platform.h"
 
-#include <fcntl.h>
-#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -11,19 +9,15 @@
 #include <cstring>
 
 #include "executable_path.h"
+#include "fork_rules.h"
 #include "quiet_write.h"
 
 namespace {
 // The calling thread's id, read once per thread (0 = not read yet). A fork
-// child's thread has an id of its own: the child handler forgets the
-// inherited one; the child's other threads did not survive the fork.
+// child's thread has an id of its own: QDThreadIdForgetInForkChild.
 thread_local uint32_t t_threadId = 0;
 
-void ForgetThreadIdInForkChild() { t_threadId = 0; }
-
 uint32_t ReadThreadId() {
-    static const int registered = pthread_atfork(nullptr, nullptr, &ForgetThreadIdInForkChild);
-    (void)registered;
     t_threadId = static_cast<uint32_t>(syscall(SYS_gettid));
     return t_threadId;
 }
@@ -32,6 +26,8 @@ uint32_t ReadThreadId() {
 // nothing more goes there for the rest of the process.
 std::atomic<bool> standardErrorClosed{false};
 }  // namespace
+
+void QDThreadIdForgetInForkChild() { t_threadId = 0; }
 
 namespace qdsys {
 
@@ -43,22 +39,6 @@ void OutputDebugStringA(const char* text) {
 }
 
 uint32_t GetCurrentThreadId() { return t_threadId != 0 ? t_threadId : ReadThreadId(); }
-
-int ProcessIdToSessionId(uint32_t /*pid*/, uint32_t* session) {
-    // Session 0 is where services run: a process without a controlling terminal.
-    int tty = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    if (tty >= 0) close(tty);
-    *session = tty >= 0 ? 1 : 0;
-    return 1;
-}
-
-uint32_t GetWindowsDirectoryW(char16_t* buffer, uint32_t size) {
-    static const char16_t kSystemLogDir[] = u"" QD_SYSTEM_LOG_DIR;
-    const uint32_t length = sizeof kSystemLogDir / sizeof(char16_t) - 1;
-    if (size <= length) return length + 1;  // too small: the size it needs
-    QDStrCpyW(buffer, kSystemLogDir);
-    return length;
-}
 
 uint32_t GetModuleFileNameW(void* /*module*/, char16_t* buffer, uint32_t size) {
     if (size == 0) return 0;

@@ -1,6 +1,6 @@
 // Local time to the millisecond from the real-time clock, read once a call.
 #include "platform/qd_platform.h"
-#include "fork_locks.h"
+#include "fork_rules.h"
 
 #include <pthread.h>
 #include <time.h>
@@ -38,8 +38,8 @@ thread_local LocalSecond t_lastSecond = {0, {}, false, {}};
 
 // The C library's local time conversion takes a lock of its own, which a
 // fork while another thread is inside would leave held in the child. The
-// library's conversions go through this mutex, which the fork handlers hold
-// over every fork (platform/posix/entry.cpp).
+// library's conversions go through this mutex, which the fork handler holds
+// over every fork (lifecycle/posix/fork.cpp).
 pthread_mutex_t g_conversionLock = PTHREAD_MUTEX_INITIALIZER;
 
 bool ConvertToLocal(time_t second, struct tm* local) {

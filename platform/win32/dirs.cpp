@@ -67,3 +67,5 @@ QDStatus QDDirListA(const char* path, bool (*visit)(const char* name, void* cont
     FindClose(search);
     return status;
 }
+
+uint32_t QDSystemLogDirectoryW(char16_t* buffer, uint32_t size) { return GetWindowsDirectoryW(AsWide(buffer), size); }

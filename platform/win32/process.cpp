@@ -28,3 +28,11 @@ QDStatus QDGetHostName(char16_t* buffer, uint32_t capacity) {
     buffer[0] = 0;
     return QDStatusFromLastError();
 }
+
+// Session 0 is where services run.
+QDStatus QDProcessIsInteractive(bool* interactive) {
+    DWORD session = 0;
+    if (!ProcessIdToSessionId(GetCurrentProcessId(), &session)) return QD_E_FAIL;
+    *interactive = session != 0;
+    return QD_OK;
+}

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "eventlog/tarv_log_writer.h"
-#include "eventsource_hook.h"
+#include "platform/posix/eventsource_hook.h"
 #include "platform/utf.h"
 
 namespace {

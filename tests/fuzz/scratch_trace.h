@@ -30,7 +30,7 @@ public:
         // The sink puts its buffer file beside the trace file it is told of.
         std::strcpy(DConfig.traceFile, pattern);
         QDFileHandle file = QD_NO_FILE;
-        if (QDTraceFileOpen(path_.c_str(), 1, &file) != QD_OK || !TraceSinkOpen(file)) std::abort();
+        if (QDTraceFileOpen(path_.c_str(), 1, &file) != QD_OK || !TraceSinkOpenFile(path_.c_str(), file, DConfig.pid)) std::abort();
     }
 
     // A clean close removes the sink's buffer file.

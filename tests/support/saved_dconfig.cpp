@@ -1,5 +1,6 @@
 #include "saved_dconfig.h"
 
+#include "lifecycle/unload_budget.h"
 #include "trace/dconfig.h"
 #include "trace/trace_sink.h"
 
@@ -8,7 +9,7 @@ SavedDConfig::SavedDConfig() : saved_(DConfig) {
 }
 
 SavedDConfig::~SavedDConfig() {
-    TraceSinkClose(false);
+    TraceSinkClose(kUnloadBudget.sink);
     const QDMutexHandle mutex = DConfig.mutex;
     DConfig = saved_;
     DConfig.mutex = mutex;

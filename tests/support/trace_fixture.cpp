@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lifecycle/trace_reset.h"
 #include "trace/dconfig.h"
-#include "trace/library_entry.h"
 #include "trace/line_header.h"
 #include "trace/trace_sink.h"
 #include "trace_lines.h"
@@ -49,12 +49,13 @@ void TraceFixture::TearDown() {
 }
 
 CapturedTraceFile::CapturedTraceFile() {
+    const std::string path = dir_.file("captured.TRC");
     QDFileHandle file = QD_NO_FILE;
-    EXPECT_EQ(QDTraceFileOpen(dir_.file("captured.TRC").c_str(), 1, &file), QD_OK);
-    EXPECT_TRUE(TraceSinkOpen(file));
+    EXPECT_EQ(QDTraceFileOpen(path.c_str(), 1, &file), QD_OK);
+    EXPECT_TRUE(TraceSinkOpenFile(path.c_str(), file, kFixedPid));
 }
 
-CapturedTraceFile::~CapturedTraceFile() { TraceSinkClose(false); }
+CapturedTraceFile::~CapturedTraceFile() { TraceSinkClose(kUnloadBudget.sink); }
 
 std::string CapturedTraceFile::Take() {
     TraceSinkFlush();
@@ -77,6 +78,6 @@ std::string CapturedTraceFile::Take() {
 }
 
 void ResetToNotLoaded() {
-    TraceSinkClose(false);
+    TraceSinkClose(kUnloadBudget.sink);
     ResetTraceRecordToNotLoaded();
 }

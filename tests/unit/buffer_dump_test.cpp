@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "c_library_format.h"
-#include "settings/trace_alloc.h"
+#include "platform/trace_heap.h"
 #include "trace/dconfig.h"
 #include "trace_fixture.h"
 

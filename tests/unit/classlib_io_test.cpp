@@ -4,7 +4,7 @@
 #include <string>
 
 #include "eventlog_test_helpers.h"
-#include "platform/classlib/qd_io.h"
+#include "classlib/qd_io.h"
 #include "test_env.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "eventlog_test_helpers.h"
-#include "platform/classlib/qd_log.h"
+#include "classlib/qd_log.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "platform/classlib/object_internal.h"
-#include "platform/classlib/qd_reference.h"
-#include "platform/classlib/qd_string.h"
+#include "classlib/object_internal.h"
+#include "classlib/qd_reference.h"
+#include "classlib/qd_string.h"
 
 namespace {
 

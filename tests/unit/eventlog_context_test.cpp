@@ -7,7 +7,7 @@
 
 #include "eventlog/event_log.h"
 #include "eventlog_test_helpers.h"
-#include "platform/classlib/object_internal.h"
+#include "classlib/object_internal.h"
 #include "registry_sandbox.h"
 
 namespace {
@@ -28,14 +28,14 @@ protected:
 };
 
 TEST_F(EventlogContext, ANewFileHoldsTheHeaderThenGrowsByWholeLines) {
-    EXPECT_EQ(kEventLogHeader.size(), 269u);
+    EXPECT_EQ(kEventLogHeader.size(), kWrittenHeaderSize);
     EventLogContext* handle = nullptr;
     ASSERT_EQ(EventLogOpen(&handle, nullptr, u"Server", nullptr), 0u);
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(ReadWholeFile(LogFile()), kEventLogHeader);
 
     EXPECT_EQ(EventLogWrite(handle, 4, u"disk full", LOG_TARV), 0u);
-    std::vector<std::string> lines = SplitLines(ReadWholeFile(LogFile()).substr(269));
+    std::vector<std::string> lines = SplitLines(ReadWholeFile(LogFile()).substr(kWrittenHeaderSize));
     ASSERT_EQ(lines.size(), 1u);  // on disk after the write, before the close
     EXPECT_EQ(lines[0], Expected(lines[0], u"Server    ", u"E     ", u"disk full"));
 
@@ -45,8 +45,8 @@ TEST_F(EventlogContext, ANewFileHoldsTheHeaderThenGrowsByWholeLines) {
     EXPECT_EQ(handle, nullptr);
 
     std::string file = ReadWholeFile(LogFile());
-    ASSERT_EQ(file.compare(0, 269, kEventLogHeader), 0);
-    lines = SplitLines(file.substr(269));
+    ASSERT_EQ(file.compare(0, kWrittenHeaderSize, kEventLogHeader), 0);
+    lines = SplitLines(file.substr(kWrittenHeaderSize));
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1], Expected(lines[1], u"Server    ", u"I     ", u"caf\u00e9 \U0001F600"));
     EXPECT_EQ(lines[2], Expected(lines[2], u"Server    ", u"      ", u""));
@@ -82,7 +82,7 @@ TEST_F(EventlogContext, ComponentNamesArePaddedToTen) {
         ASSERT_EQ(EventLogOpen(&handle, nullptr, c.given, nullptr), 0u);
         EXPECT_EQ(EventLogWrite(handle, 4, u"m", LOG_TARV), 0u);
         EventLogClose(&handle);
-        std::string line = ReadWholeFile(LogFile()).substr(before.empty() ? 269 : before.size());
+        std::string line = ReadWholeFile(LogFile()).substr(before.empty() ? kWrittenHeaderSize : before.size());
         EXPECT_EQ(line, Expected(line, c.shown, u"E     ", u"m"));
     }
 }
@@ -99,7 +99,7 @@ TEST_F(EventlogContext, ASecondOpenAddsAUserAndIgnoresItsNames) {
     EXPECT_EQ(EventLogWrite(handle, 4, u"still open", LOG_TARV), 0u);
     EXPECT_EQ(EventLogClose(&handle), 0u);
     EXPECT_EQ(handle, nullptr);
-    std::string line = ReadWholeFile(LogFile()).substr(269);
+    std::string line = ReadWholeFile(LogFile()).substr(kWrittenHeaderSize);
     EXPECT_EQ(line, Expected(line, u"First     ", u"E     ", u"still open"));
     EXPECT_FALSE(std::filesystem::exists(sandbox.logDir() + QD_PATH_SEPARATOR + "other.log"));
 }

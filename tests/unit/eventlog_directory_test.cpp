@@ -81,10 +81,10 @@ TEST_F(EventlogDirectory, AValueTooLongForTheReadIsDerivedAgain) {
     EXPECT_EQ(Recorded(), install + kSep + "logs");
 }
 
-TEST_F(EventlogDirectory, WithoutInstallInformationTheWindowsDirectory) {
+TEST_F(EventlogDirectory, WithoutInstallInformationTheSystemLogDirectory) {
     RegistrySandbox::Remove(4, kEventLogKey, kValue);
     char16_t windows[280] = {};
-    ASSERT_NE(qdsys::GetWindowsDirectoryW(windows, 280), 0u);
+    ASSERT_NE(QDSystemLogDirectoryW(windows, 280), 0u);
     EXPECT_EQ(Resolve(), Utf8(windows));
     EXPECT_EQ(Recorded(), Utf8(windows));
 }

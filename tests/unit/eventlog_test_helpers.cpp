@@ -36,14 +36,14 @@ std::u16string Wide(const std::string& utf8) {
     return out;
 }
 
-int SessionZeroQuery(uint32_t, uint32_t* session) {
-    *session = 0;
-    return 1;
+QDStatus ServiceProcessQuery(bool* interactive) {
+    *interactive = false;
+    return QD_OK;
 }
 
-int InteractiveSessionQuery(uint32_t, uint32_t* session) {
-    *session = 1;
-    return 1;
+QDStatus InteractiveProcessQuery(bool* interactive) {
+    *interactive = true;
+    return QD_OK;
 }
 
 std::u16string FromNarrow(const std::string& narrow) {

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "child_process.h"
-#include "platform/classlib/qd_log.h"
+#include "classlib/qd_log.h"
+#include "eventlog/tarv_log_writer.h"
 
 std::string Utf8(const std::u16string& text);
 std::u16string Wide(const std::string& utf8);
@@ -70,17 +71,22 @@ bool InHelperRun();
 // ".exe"), made once per run; returns that name for RunHelperTest.
 std::string CopyOfTestProgram(const std::string& fileName);
 
-// The 269 bytes a new log file holds after its open: BOM, header, rule line.
+// What a new log file holds after its open: BOM, header, rule line, written
+// out from the format (the oracle of the writer's kLogFileHeader).
 extern const std::string kEventLogHeader;
+// The bytes before a log file's first line, as the writer defines them:
+// tests that only skip the header take its size from here.
+constexpr size_t kWrittenHeaderSize = sizeof kLogFileHeader - 1;
 
 // The event log file inside a registry sandbox's log directory.
 std::string LogFileIn(const std::string& logDir);
 
-// A session query (for ResetTraceFailureSessionCache) that answers session 0:
-// every set-up failure of this process reaches the event log.
-int SessionZeroQuery(uint32_t pid, uint32_t* session);
-// One that answers session 1: no set-up failure of this process is reported.
-int InteractiveSessionQuery(uint32_t pid, uint32_t* session);
+// A query (for ResetTraceFailureInteractiveCache) that answers "not
+// interactive", as for a service: every set-up failure of this process
+// reaches the event log.
+QDStatus ServiceProcessQuery(bool* interactive);
+// One that answers "interactive": no set-up failure of this process is reported.
+QDStatus InteractiveProcessQuery(bool* interactive);
 
 // Narrow text of the platform's code page (UTF-8 on Linux, ANSI on Windows)
 // as UTF-16, the way the library converts it.

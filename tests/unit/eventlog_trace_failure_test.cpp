@@ -19,35 +19,32 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int sessionQueries = 0;
-uint32_t sessionAnswer = 0;
-int sessionQueryResult = 1;
+int queries = 0;
+bool interactiveAnswer = false;
+QDStatus queryResult = QD_OK;
 
-int CountingSessionQuery(uint32_t pid, uint32_t* session) {
-    ++sessionQueries;
-    EXPECT_EQ(pid, QDProcessGetID());
-    *session = sessionAnswer;
-    return sessionQueryResult;
+QDStatus CountingInteractiveQuery(bool* interactive) {
+    ++queries;
+    if (queryResult == QD_OK) *interactive = interactiveAnswer;
+    return queryResult;
 }
-
-const size_t kHeaderSize = 269;
 
 class EventlogTraceFailure : public ::testing::Test {
 protected:
-    void SetUp() override { UseSession(0, 1); }
-    void TearDown() override { ResetTraceFailureSessionCache(nullptr); }
+    void SetUp() override { UseAnswer(false, QD_OK); }
+    void TearDown() override { ResetTraceFailureInteractiveCache(nullptr); }
 
-    static void UseSession(uint32_t answer, int result) {
-        sessionQueries = 0;
-        sessionAnswer = answer;
-        sessionQueryResult = result;
-        ResetTraceFailureSessionCache(CountingSessionQuery);
+    static void UseAnswer(bool interactive, QDStatus result) {
+        queries = 0;
+        interactiveAnswer = interactive;
+        queryResult = result;
+        ResetTraceFailureInteractiveCache(CountingInteractiveQuery);
     }
     std::string LogFile() const { return LogFileIn(sandbox.logDir()); }
     // The event lines of the log file, after its header.
     std::vector<std::string> Lines() const {
         std::string file = ReadWholeFile(LogFile());
-        return file.size() < kHeaderSize ? std::vector<std::string>() : SplitLines(file.substr(kHeaderSize));
+        return file.size() < kWrittenHeaderSize ? std::vector<std::string>() : SplitLines(file.substr(kWrittenHeaderSize));
     }
     static std::string Expected(const std::string& written, const std::u16string& component,
                                 const std::u16string& message) {
@@ -57,26 +54,26 @@ protected:
     RegistrySandbox sandbox;
 };
 
-TEST_F(EventlogTraceFailure, SessionZeroReportsAnErrorLine) {
+TEST_F(EventlogTraceFailure, AServiceReportsAnErrorLine) {
     EXPECT_EQ(ReportTraceFailure("svchost", "Trace Directory not set"), 0u);
     EXPECT_EQ(ReportTraceFailure("svchost", "second"), 0u);
-    EXPECT_EQ(sessionQueries, 1);
+    EXPECT_EQ(queries, 1);
     std::vector<std::string> lines = Lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], Expected(lines[0], u"svchost   ", u"Trace Directory not set"));
     EXPECT_EQ(lines[1], Expected(lines[1], u"svchost   ", u"second"));
 }
 
-TEST_F(EventlogTraceFailure, OtherSessionsAndFailedQueriesReportNothing) {
+TEST_F(EventlogTraceFailure, InteractiveProcessesAndFailedQueriesReportNothing) {
     const struct {
-        uint32_t session;
-        int result;
-    } cases[] = {{1, 1}, {2, 1}, {0, 0}};
+        bool interactive;
+        QDStatus result;
+    } cases[] = {{true, QD_OK}, {false, QD_E_FAIL}, {true, QD_E_FAIL}};
     for (const auto& c : cases) {
-        UseSession(c.session, c.result);
+        UseAnswer(c.interactive, c.result);
         EXPECT_EQ(ReportTraceFailure("app", "first"), 0u);
         EXPECT_EQ(ReportTraceFailure("app", "second"), 0u);
-        EXPECT_EQ(sessionQueries, 1);
+        EXPECT_EQ(queries, 1);
     }
     EXPECT_FALSE(fs::exists(LogFile()));
 }
@@ -101,13 +98,13 @@ TEST_F(EventlogTraceFailure, ThreadsWhoseFirstReportsRaceAllAnswerAlike) {
     constexpr int kThreads = 4;
     constexpr int kRounds = 10;
     const struct {
-        SessionQuery query;
+        InteractiveQuery query;
         bool reports;
-    } sessions[] = {{InteractiveSessionQuery, false}, {SessionZeroQuery, true}};
+    } sessions[] = {{InteractiveProcessQuery, false}, {ServiceProcessQuery, true}};
     std::set<std::string> expected;
     for (const auto& session : sessions) {
         for (int round = 0; round < kRounds; ++round) {
-            ResetTraceFailureSessionCache(session.query);
+            ResetTraceFailureInteractiveCache(session.query);
             std::atomic<int> waiting{kThreads};
             std::vector<std::thread> threads;
             for (int t = 0; t < kThreads; ++t) {
@@ -129,7 +126,8 @@ TEST_F(EventlogTraceFailure, ThreadsWhoseFirstReportsRaceAllAnswerAlike) {
     }
     std::set<std::string> written;
     for (const std::string& line : Lines()) {
-        const std::string message = line.size() > 93 ? line.substr(91, line.size() - 93) : line;
+        const size_t end = line.size() - (sizeof "\r\n" - 1);
+        const std::string message = end > kMessageColumn ? line.substr(kMessageColumn, end - kMessageColumn) : line;
         EXPECT_EQ(line, Expected(line, u"Racer     ", Wide(message)));
         written.insert(message);
     }
@@ -143,7 +141,7 @@ const int kRacers = 20;
 TEST(EventlogTraceFailureHelper, ReportAtTheGate) {
     if (!InHelperRun()) GTEST_SKIP() << "helper of TwentyProcessesWriteOneHeaderAndWholeLines";
     std::string gate = std::getenv(kGateVariable);
-    ResetTraceFailureSessionCache(SessionZeroQuery);
+    ResetTraceFailureInteractiveCache(ServiceProcessQuery);
     std::string pid = std::to_string(QDProcessGetID());
     WriteWholeFile(gate + QD_PATH_SEPARATOR + "ready-" + pid, pid);
     auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -181,16 +179,18 @@ TEST(EventlogTraceFailureRace, TwentyProcessesWriteOneHeaderAndWholeLines) {
     ASSERT_EQ(pids.size(), size_t(kRacers));
 
     std::string file = ReadWholeFile(LogFileIn(sandbox.logDir()));
-    ASSERT_GE(file.size(), kHeaderSize);
-    std::vector<std::string> header = SplitLines(file.substr(0, kHeaderSize));
+    ASSERT_GE(file.size(), kWrittenHeaderSize);
+    std::vector<std::string> header = SplitLines(file.substr(0, kWrittenHeaderSize));
     ASSERT_EQ(header.size(), 2u);
     EXPECT_EQ(header[0].substr(0, 14), "\xEF\xBB\xBF" "Date & Time");
     // Each line as this process would expect it from the process its
     // identifier column names; a line that names none expects nothing.
     std::set<std::string> expected, written, linePids;
-    for (const std::string& line : SplitLines(file.substr(kHeaderSize))) {
+    for (const std::string& line : SplitLines(file.substr(kWrittenHeaderSize))) {
         written.insert(line);
-        std::string pid = line.size() > 53 ? line.substr(44, line.find(' ', 44) - 44) : "";
+        std::string pid = line.size() > kProcessNameColumn
+                              ? line.substr(kProcessColumn, line.find(' ', kProcessColumn) - kProcessColumn)
+                              : "";
         if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
         linePids.insert(pid);
         expected.insert(ExpectedLine({LeadingTimestamp(line), u"Racer     ", u"E     ", Wide("failure of " + pid)},

@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "platform/qd_platform.h"
-#include "settings/trace_alloc.h"
+#include "platform/trace_heap.h"
 #include "block_recorder.h"
+#include "lifecycle/unload_budget.h"
 #include "trace/line_blocks.h"
 #include "trace_lines.h"
 
@@ -24,7 +25,7 @@ namespace {
 class LineBlocks : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(lineblocks::Start(RecordingOutput(written_))); }
-    void TearDown() override { lineblocks::Stop(StopBudget{0, 0}, false); }
+    void TearDown() override { lineblocks::Stop(StopBudget{0, 0, false}); }
     std::string WrittenText() { return written_.text(); }
     std::vector<std::string> Writes() { return written_.writes(); }
     BlockRecord written_;
@@ -159,12 +160,12 @@ TEST_F(LineBlocks, StopWritesWhatIsBufferedClosesOnceAndTakesNoMore) {
     const std::string line = Piece(0, 0, 85);
     lineblocks::Append(line.data(), line.size());
     EXPECT_TRUE(written_.bytes.empty()) << "nothing is written before a block is full";
-    EXPECT_TRUE(lineblocks::Stop(StopBudget{100, 100}, false));
+    EXPECT_TRUE(lineblocks::Stop(StopBudget{100, 100, false}));
     EXPECT_EQ(WrittenText(), line);
     EXPECT_EQ(written_.closes, 1);
     lineblocks::Append(line.data(), line.size());
     lineblocks::Flush();
-    EXPECT_TRUE(lineblocks::Stop(StopBudget{100, 100}, true));
+    EXPECT_TRUE(lineblocks::Stop(StopBudget{kProcessEndBudget.sink.copyMilliseconds, 100, true}));
     EXPECT_EQ(WrittenText(), line);
     EXPECT_EQ(written_.closes, 1) << "a stopped buffer has no output to close";
 }
@@ -184,7 +185,7 @@ TEST(LineBlocksStart, BlocksThatCannotBeAllocatedDropEveryPiece) {
     SetTraceAllocHook(previous);
     lineblocks::Append("dropped\n", 8);
     lineblocks::Flush();
-    lineblocks::Stop(StopBudget{100, 100}, false);
+    lineblocks::Stop(StopBudget{100, 100, false});
     EXPECT_TRUE(written.sizes.empty());
     EXPECT_EQ(written.closes, 1) << "the output is closed at the stop all the same";
 }

@@ -14,7 +14,7 @@
 #include "failure_loop.h"
 #include "platform/qd_platform.h"
 #include "registry_sandbox.h"
-#include "settings/trace_alloc.h"
+#include "platform/trace_heap.h"
 #include "trace/dconfig.h"
 #include "trace/settings_loader.h"
 #include "trace_fixture.h"

@@ -16,7 +16,7 @@
 #include "eventlog/trace_failure_internal.h"
 #include "eventlog_test_helpers.h"
 #include "failing_new.h"
-#include "platform/classlib/object_internal.h"
+#include "classlib/object_internal.h"
 #include "platform/qd_platform.h"
 #include "registry_sandbox.h"
 #include "reliability_log_file.h"
@@ -29,7 +29,7 @@ protected:
         // A log directory that cannot be read is derived inside the sandbox.
         RegistrySandbox::Set(4, kClientInstallKey, "InstallData", sandbox_.scratch().file("data"));
     }
-    void TearDown() override { ResetTraceFailureSessionCache(nullptr); }
+    void TearDown() override { ResetTraceFailureInteractiveCache(nullptr); }
 
     std::string LogFile() const { return LogFileIn(sandbox_.logDir()); }
     std::string DerivedLogFile() const {
@@ -79,7 +79,7 @@ TEST_P(ReliabilityEventlogAlloc, TraceFailureReportIsWholeOrAbsent) {
         FailingNew(), GetParam(),
         [&] {
             ResetEventLog();
-            ResetTraceFailureSessionCache(SessionZeroQuery);
+            ResetTraceFailureInteractiveCache(ServiceProcessQuery);
         },
         [&] {
             try {

@@ -120,7 +120,7 @@ std::string RegexEscaped(const std::string& text) {
 // 0) as one line each with their message; with a log that cannot be written
 // the load ends just the same.
 TEST_F(SettingsLoader, SetUpFailuresAreReportedWithTheirMessages) {
-    ResetTraceFailureSessionCache(SessionZeroQuery);
+    ResetTraceFailureInteractiveCache(ServiceProcessQuery);
     char processName[260] = {0};
     QDProcessGetName(QDProcessGetID(), processName, sizeof processName);
     const std::string missingDir = sandbox_.scratch().file("missing") + Sep();
@@ -168,7 +168,7 @@ TEST_F(SettingsLoader, SetUpFailuresAreReportedWithTheirMessages) {
             for (const auto& setting : c.settings) RegistrySandbox::Remove(4, kSettingsKey, setting.first);
         }
     }
-    ResetTraceFailureSessionCache(nullptr);
+    ResetTraceFailureInteractiveCache(nullptr);
 }
 
 // A value whose text has no narrow form (an unpaired surrogate) counts as

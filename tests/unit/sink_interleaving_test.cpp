@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "block_recorder.h"
+#include "lifecycle/unload_budget.h"
 #include "os_threads.h"
 #include "sink_order_ledger.h"
 #include "sink_step_gate.h"
@@ -26,7 +27,7 @@ class SinkInterleaving : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(lineblocks::Start(RecordingOutput(record_))); }
     void TearDown() override {
-        lineblocks::Stop(StopBudget{0, 0}, false);
+        lineblocks::Stop(StopBudget{0, 0, false});
         // A stop may have left a copy out: no thread is inside the buffer now.
         lineblocks::ForgetInForkChild();
     }
@@ -86,7 +87,7 @@ TEST_F(SinkInterleaving, ASealWaitsForTheCopyInFlight) {
 TEST_F(SinkInterleaving, AStopThatCannotWaitLeavesTheLastBlockToTheHolder) {
     std::thread holder = HolderStoppedInItsWrite();
     const long beforeStop = ledger_.returned();
-    EXPECT_FALSE(lineblocks::Stop(StopBudget{50, 50}, false));
+    EXPECT_FALSE(lineblocks::Stop(StopBudget{50, 50, false}));
     EXPECT_EQ(record_.closes, 0);
     gate_.release();
     holder.join();
@@ -99,7 +100,7 @@ TEST_F(SinkInterleaving, AStopThatCannotWaitLeavesTheLastBlockToTheHolder) {
 TEST_F(SinkInterleaving, AProcessEndNeverWritesBesideALiveHolder) {
     std::thread holder = HolderStoppedInItsWrite();
     const long beforeStop = ledger_.returned();
-    EXPECT_FALSE(lineblocks::Stop(StopBudget{50, 200}, true));
+    EXPECT_FALSE(lineblocks::Stop(StopBudget{kProcessEndBudget.sink.copyMilliseconds, 200, true}));
     EXPECT_TRUE(record_.text().empty()) << "written beside the live holder";
     gate_.release();
     holder.join();
@@ -142,7 +143,7 @@ TEST_P(SinkGoneHolder, AProcessEndRepairsItsWriteAndWritesTheRest) {
     ASSERT_TRUE(ended);
     record_.duringWrite = nullptr;
     for (int i = 0; i < 10; ++i) ledger_.trace(kMainThread, i, 85);
-    EXPECT_TRUE(lineblocks::Stop(StopBudget{50, 5000}, true));
+    EXPECT_TRUE(lineblocks::Stop(StopBudget{kProcessEndBudget.sink.copyMilliseconds, 5000, true}));
     EXPECT_EQ(record_.closes, 1);
     ledger_.expectInCallOrder(record_.text());
 }
@@ -166,7 +167,7 @@ TEST_F(SinkInterleaving, AStopLeavesOutOnlyTheCopyThatDidNotEnd) {
     });
     while (traced < 15) std::this_thread::sleep_for(std::chrono::milliseconds(1));  // short of the seal
     const long beforeStop = ledger_.returned();
-    EXPECT_FALSE(lineblocks::Stop(StopBudget{50, 1000}, false)) << "a piece was left out";
+    EXPECT_FALSE(lineblocks::Stop(StopBudget{50, 1000, false})) << "a piece was left out";
     EXPECT_EQ(record_.closes, 1);
     other.join();
     const std::string text = record_.text();

@@ -21,10 +21,10 @@ namespace {
 class SinkOrder : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(lineblocks::Start(RecordingOutput(record_))); }
-    void TearDown() override { lineblocks::Stop(StopBudget{0, 0}, false); }
+    void TearDown() override { lineblocks::Stop(StopBudget{0, 0, false}); }
     // Everything written, after a stop that writes the last block.
     std::string FinalText() {
-        EXPECT_TRUE(lineblocks::Stop(StopBudget{1000, 1000}, false));
+        EXPECT_TRUE(lineblocks::Stop(StopBudget{1000, 1000, false}));
         return record_.text();
     }
     BlockRecord record_;

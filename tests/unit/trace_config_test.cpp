@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lifecycle/trace_reset.h"
 #include "test_env.h"
 #include "trace/dconfig.h"
 #include "trace/trace_sink.h"
@@ -16,11 +17,11 @@ class TraceReset : public TraceFixture {};
 
 TEST_F(TraceReset, ClosesTheFileFlushesItAndResetsTheRecord) {
     ScratchDir dir;
-    TraceSinkClose(false);  // this test gives the sink a file of its own
+    TraceSinkClose(kUnloadBudget.sink);  // this test gives the sink a file of its own
     const std::string path = dir.file("t.TRC");
     QDFileHandle file = QD_NO_FILE;
     ASSERT_EQ(QDTraceFileOpen(path.c_str(), 0, &file), QD_OK);
-    ASSERT_TRUE(TraceSinkOpen(file));
+    ASSERT_TRUE(TraceSinkOpenFile(path.c_str(), file, DConfig.pid));
     DebugMessage("MOD", 1, "buffered");
     EXPECT_EQ(ReadWholeFile(path), "") << "nothing reaches the disk before unload";
 

@@ -45,13 +45,10 @@ TEST(TraceFileName, SeparatorsBecomeUnderscoresAndTheNameIsCutAfterSixty) {
         SCOPED_TRACE(c.processName);
         ScratchDir dir;
         const std::string directory = dir.path() + sep;
-        std::snprintf(DConfig.traceFile, sizeof DConfig.traceFile, "%s", directory.c_str());
-        DConfig.level = 99;
-        DConfig.pid = 4321;
-        DConfig.append = 1;
-        OpenTraceFile(c.processName.c_str());
-        ASSERT_NE(DConfig.traceFile[0], 0) << "the file opens";
-        const std::string path = DConfig.traceFile;
+        char opened[kTracePathSize];
+        ASSERT_TRUE(OpenTraceFile(TraceFileRequest{directory.c_str(), c.processName.c_str(), 4321, true}, opened))
+            << "the file opens";
+        const std::string path = opened;
         ResetToNotLoaded();  // closes the file and frees its buffer
         ASSERT_EQ(path.compare(0, directory.size(), directory), 0) << path;
         const std::string name = path.substr(directory.size());

@@ -3,8 +3,8 @@
 #include "trace/line_header.h"
 
 namespace {
-const std::string kTimeSeparators = "/:. ";
-const std::string kSeparator = " - ";  // between the module column and the message
+const std::string kTimeSeparators = kTraceTimeSeparators;
+const std::string kSeparator = kTraceMessageSeparator;  // between the module column and the message
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -31,15 +31,15 @@ std::vector<std::string> DebugTextLines(const std::string& text) {
 
 std::optional<std::string> TraceLineModule(const std::string& line) {
     // The time: digits and its separators up to the ids' bracket.
-    const std::string::size_type open = line.find('[');
+    const std::string::size_type open = line.find(kTraceIdsOpen);
     if (open == std::string::npos || open == 0) return std::nullopt;
     for (std::string::size_type i = 0; i < open; ++i) {
         if (!IsDigit(line[i]) && kTimeSeparators.find(line[i]) == std::string::npos) return std::nullopt;
     }
     std::string::size_type at = AfterDigits(line, open + 1);
-    if (at == std::string::npos || at >= line.size() || line[at] != ',') return std::nullopt;
+    if (at == std::string::npos || at >= line.size() || line[at] != kTraceIdSeparator) return std::nullopt;
     at = AfterDigits(line, at + 1);
-    if (at == std::string::npos || at >= line.size() || line[at] != ']') return std::nullopt;
+    if (at == std::string::npos || at >= line.size() || line[at] != kTraceIdsClose) return std::nullopt;
     const std::string::size_type column = at + 1;
     if (line.size() < column + kTraceModuleWidth + kSeparator.size() ||
         line.compare(column + kTraceModuleWidth, kSeparator.size(), kSeparator) != 0)

@@ -24,7 +24,7 @@ EventLogLocation FindEventLog() {
         case EventLogDirectorySource::kInstallDir:
             location.source = "derived from " + DescribeInstallOrigin(u"InstallDir", origin) + kRecorded;
             break;
-        case EventLogDirectorySource::kWindowsDirectory:
+        case EventLogDirectorySource::kSystemLogDirectory:
             location.source =
                 std::string("no EventLogDirectory and no installation data: the system directory") + kRecorded;
             break;

@@ -1,5 +1,5 @@
-// The real session query: a process without a controlling terminal is in
-// session 0 and reports.
+// The real query: a process without a controlling terminal is not
+// interactive and reports.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,9 +17,9 @@
 
 namespace {
 
-TEST(EventlogSessionHelper, ReportWithTheSystemsSessionQuery) {
+TEST(EventlogSessionHelper, ReportWithTheSystemsInteractiveQuery) {
     if (!InHelperRun()) GTEST_SKIP() << "helper of ADetachedProcessReports";
-    ResetTraceFailureSessionCache(nullptr);
+    ResetTraceFailureInteractiveCache(nullptr);
     ReportTraceFailure("daemon", "Trace Directory not set");
 }
 
@@ -36,7 +36,7 @@ TEST(EventlogSessionHelper, ReportWithAPseudoTerminal) {
     ASSERT_GE(terminal, 0);
     ASSERT_EQ(ioctl(terminal, TIOCSCTTY, 0), 0);
     signal(SIGHUP, SIG_IGN);  // the terminal hangs up when the process ends
-    ResetTraceFailureSessionCache(nullptr);
+    ResetTraceFailureInteractiveCache(nullptr);
     ReportTraceFailure("daemon", "Trace Directory not set");
 }
 
@@ -50,15 +50,17 @@ TEST(EventlogSession, AProcessWithATerminalDoesNotReport) {
 
 TEST(EventlogSession, ADetachedProcessReports) {
     RegistrySandbox sandbox;
-    ChildResult result = RunHelperTest("zururedu_tests", "EventlogSessionHelper.ReportWithTheSystemsSessionQuery",
+    ChildResult result = RunHelperTest("zururedu_tests", "EventlogSessionHelper.ReportWithTheSystemsInteractiveQuery",
                                        {}, /*detached=*/true);
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
     std::string file = ReadWholeFile(LogFileIn(sandbox.logDir()));
-    ASSERT_GT(file.size(), 269u);
-    std::vector<std::string> lines = SplitLines(file.substr(269));
+    ASSERT_GT(file.size(), kWrittenHeaderSize);
+    std::vector<std::string> lines = SplitLines(file.substr(kWrittenHeaderSize));
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].substr(28, 10), "daemon    ");
-    EXPECT_EQ(lines[0].substr(85), "E     Trace Directory not set\r\n");
+    std::string component = "daemon    ";  // the component, then blanks up to the next column
+    component.resize(kProcessColumn - kComponentColumn, ' ');
+    EXPECT_EQ(lines[0].substr(kComponentColumn, component.size()), component);
+    EXPECT_EQ(lines[0].substr(kTypeColumn), "E     Trace Directory not set\r\n");
 }
 
 }  // namespace

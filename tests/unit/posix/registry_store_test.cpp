@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/qd_platform.h"
-#include "registry_file.h"
+#include "platform/posix/registry_file.h"
 
 namespace fs = std::filesystem;
 

@@ -83,7 +83,7 @@ TEST_P(ReliabilityStoreFile, LoadingFromItNeitherCrashesNorTracesBrokenSettings)
     // These stores hold no "EventLogDirectory" (some cannot be read at all),
     // so a report of the load would go to the machine's own log directory:
     // this process reports nothing while it loads from them.
-    ResetTraceFailureSessionCache(InteractiveSessionQuery);
+    ResetTraceFailureInteractiveCache(InteractiveProcessQuery);
     WriteWholeFile(StoreFile(), GetParam().bytes);
     if (DConfig.mutex == QD_NO_MUTEX) CreateTraceMutex();
     ResetToNotLoaded();
@@ -99,7 +99,7 @@ TEST_P(ReliabilityStoreFile, LoadingFromItNeitherCrashesNorTracesBrokenSettings)
         EXPECT_EQ(RegistrySandbox::GetSetting("Trace Append"), "yes");
     }
     ResetToNotLoaded();
-    ResetTraceFailureSessionCache(nullptr);
+    ResetTraceFailureInteractiveCache(nullptr);
 }
 
 const char kGarbage[] = "\x00\xff\xfe garbage \x80\r\n[[[\"=";

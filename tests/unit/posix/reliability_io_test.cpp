@@ -24,7 +24,7 @@
 #include "eventlog/event_log.h"
 #include "eventlog/trace_failure_internal.h"
 #include "failure_loop.h"
-#include "platform/classlib/object_internal.h"
+#include "classlib/object_internal.h"
 #include "platform/posix/registry_file.h"
 #include "platform/posix/syscalls.h"
 #include "platform/qd_platform.h"
@@ -112,12 +112,12 @@ class ReliabilityIo : public ::testing::TestWithParam<std::tuple<size_t, bool>> 
 protected:
     void SetUp() override {
         ResetToNotLoaded();
-        ResetTraceFailureSessionCache(SessionZeroQuery);  // every set-up failure reaches the event log
+        ResetTraceFailureInteractiveCache(ServiceProcessQuery);  // every set-up failure reaches the event log
         // Installation data inside the sandbox: a log directory that cannot be
         // read is derived there, never in the system's log directory.
         RegistrySandbox::Set(4, kClientInstallKey, "InstallData", InstallData());
     }
-    void TearDown() override { ResetTraceFailureSessionCache(nullptr); }
+    void TearDown() override { ResetTraceFailureInteractiveCache(nullptr); }
 
     FailingSystemCall& Call() const { return g_failingCalls[std::get<0>(GetParam())]; }
     bool EveryLater() const { return std::get<1>(GetParam()); }

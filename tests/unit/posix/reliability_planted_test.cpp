@@ -246,9 +246,9 @@ TEST_P(ReliabilityPlantedEventLog, TheReportReturnsAtOnceAndWritesOnlyARegularFi
     fs::create_directories(sandbox.logDir());
     PlantedName name(sandbox.logDir(), "vesk.log");
     if (!name.Make(GetParam().plant)) GTEST_SKIP() << "cannot plant here: " << std::strerror(errno);
-    ResetTraceFailureSessionCache(SessionZeroQuery);
+    ResetTraceFailureInteractiveCache(ServiceProcessQuery);
     std::optional<QDStatus> returned = ReturnsAtOnce([] { return ReportTraceFailure("planted", "a report"); });
-    ResetTraceFailureSessionCache(nullptr);
+    ResetTraceFailureInteractiveCache(nullptr);
     ASSERT_TRUE(returned.has_value()) << "the report blocked";
     if (!GetParam().usedAsEventLog) {
         name.ExpectLeftAsItWas();

@@ -14,7 +14,7 @@
 
 #include "child_process.h"
 #include "platform/qd_platform.h"
-#include "registry_file.h"
+#include "platform/posix/registry_file.h"
 #include "registry_sandbox.h"
 #include "trace_lines.h"
 
@@ -63,6 +63,7 @@ std::map<std::string, std::map<std::string, std::string>> Identities(const std::
 
 struct ParsedLine {
     unsigned long pid;
+    unsigned long tid;
     std::string module;  // without its padding
     std::string message;
 };
@@ -76,7 +77,7 @@ std::vector<ParsedLine> ParsedTraceFile(const std::string& path) {
         if (m.empty()) continue;
         std::string module = m[3].str();
         module.erase(module.find_last_not_of(' ') + 1);
-        parsed.push_back({std::stoul(m[1].str()), module, m[4].str()});
+        parsed.push_back({std::stoul(m[1].str()), std::stoul(m[2].str()), module, m[4].str()});
     }
     return parsed;
 }
@@ -153,12 +154,16 @@ TEST_F(ReliabilityProcess, ForkedChildWritesOnlyItsOwnLinesToAFileOfItsOwn) {
     ASSERT_NE(parentFile, childFile);
 
     std::vector<std::string> parentMessages, childMessages;
+    // Each process traces from its main thread, whose id is its process id:
+    // the child shows its own, not the one its thread kept from the parent.
     for (const ParsedLine& p : ParsedTraceFile(parentFile)) {
         EXPECT_EQ(p.pid, parentPid) << p.message;
+        EXPECT_EQ(p.tid, parentPid) << p.message;
         if (p.module != "rel_fork_host") parentMessages.push_back(p.module + ": " + p.message);
     }
     for (const ParsedLine& p : ParsedTraceFile(childFile)) {
         EXPECT_EQ(p.pid, childPid) << p.message;
+        EXPECT_EQ(p.tid, childPid) << p.message;
         if (p.module != "rel_fork_host") childMessages.push_back(p.module + ": " + p.message);
     }
     EXPECT_EQ(parentMessages, (std::vector<std::string>{

@@ -49,9 +49,9 @@ TEST(ReportText, EachByteThatIsNotUtf8BecomesAReplacementCharacter) {
 
 TEST(ReportText, AProcessNameThatIsNotUtf8KeepsTheLineItsText) {
     RegistrySandbox sandbox;
-    ResetTraceFailureSessionCache(SessionZeroQuery);
+    ResetTraceFailureInteractiveCache(ServiceProcessQuery);
     ReportTraceFailure("caf\xE9", "zururedu could not open trace file \"/t/x_caf\xE9_7_COMM.TRC\"");
-    ResetTraceFailureSessionCache(nullptr);
+    ResetTraceFailureInteractiveCache(nullptr);
     const std::string file = ReadWholeFile(LogFileIn(sandbox.logDir()));
     ASSERT_GE(file.size(), kEventLogHeader.size());
     const std::vector<std::string> lines = SplitLines(file.substr(kEventLogHeader.size()));

@@ -33,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "lifecycle/unload_budget.h"
 #include "os_threads.h"
 #include "platform/qd_platform.h"
 #include "test_env.h"
@@ -44,7 +45,6 @@
 namespace {
 
 constexpr int kMaxThreads = 32;
-constexpr StopBudget kUnloadBudget = {500, 5000};  // what the library's unload gives the sink
 constexpr int kChildWaitSeconds = 20;              // a child's own waits for its threads
 constexpr int kChildLimitSeconds = 60;             // the parent kills a child still running then
 
@@ -233,7 +233,7 @@ void OpenTraceFile(const std::string& path) {
     if (QDTraceFileOpen(path.c_str(), 0, &file) != QD_OK) GiveUp("cannot open " + path);
     std::snprintf(DConfig.traceFile, sizeof DConfig.traceFile, "%s", path.c_str());
     DConfig.toDebugger = 0;
-    if (!TraceSinkOpen(file)) GiveUp("the buffer did not start");
+    if (!TraceSinkOpenFile(path.c_str(), file, DConfig.pid)) GiveUp("the buffer did not start");
 }
 
 // An output on a file of its own, with a hook into its writes. The write
@@ -284,7 +284,7 @@ void StopAsTheUnloadDoes() {
     for (int t = 0; t < kMaxThreads; ++t) {
         g_shared->returnedAtUnload[t] = g_shared->lastReturned[t].load(std::memory_order_acquire);
     }
-    g_shared->stopResult.store(lineblocks::Stop(kUnloadBudget, false) ? 1 : 0);
+    g_shared->stopResult.store(lineblocks::Stop(kUnloadBudget.sink) ? 1 : 0);
 }
 
 constexpr int kExitThreads = 16;
@@ -454,7 +454,7 @@ void StopThenStartAgain() {
     g_outputFile = open("/dev/null", O_WRONLY | O_CLOEXEC);
     g_shared->startedAgain.store(
         lineblocks::Start(BlockOutput{&HookedWrite, &HookedSize, &HookedCut, &HookedClose}) ? 1 : 0);
-    lineblocks::Stop(kUnloadBudget, false);
+    lineblocks::Stop(kUnloadBudget.sink);
 }
 
 TEST(SinkFaults, ExitWhileTheNextBlocksSealerWaitsForTheLock) {
@@ -580,7 +580,7 @@ TEST(SinkFaults, AThreadCancelledInsideItsWriteLeavesNoHangAndNoHalfBlock) {
                     if (sequence == 5) lineblocks::Flush();
                 }
                 lineblocks::Flush();
-                g_shared->stopResult.store(lineblocks::Stop(kUnloadBudget, false) ? 1 : 0);
+                g_shared->stopResult.store(lineblocks::Stop(kUnloadBudget.sink) ? 1 : 0);
                 otherDone = true;
             });
             if (write(g_gate[1], "x", 1) != 1) GiveUp("the gate did not open");
@@ -680,7 +680,7 @@ TEST(SinkFaults, AFullDiskLeavesOnlyWholeLinesInOrder) {
         if (unlink(filler.c_str()) != 0) GiveUp("cannot remove the filler");
         g_shared->firstLineAfterFree.store((round + 1) * kLinesPerRound);
         for (const int64_t last = round + 2; round < last;) TraceRound(++round);
-        TraceSinkClose(false);
+        TraceSinkClose(kUnloadBudget.sink);
         g_shared->linesPerThread.store((round + 1) * kLinesPerRound);
         WriteWholeFile(copy, ReadWholeFile(path));
     });
@@ -782,7 +782,7 @@ TEST(SinkFaults, AForkChildTracesIntoItsOwnFileOnly) {
                 lineblocks::ForgetInForkChild();
                 OpenTraceFile(childFile);
                 TraceTheirPieces(kChildFirstThread, kChildThreads, kChildPieces);
-                _exit(lineblocks::Stop(kUnloadBudget, false) ? 0 : 2);
+                _exit(lineblocks::Stop(kUnloadBudget.sink) ? 0 : 2);
             }
             if (child < 0) GiveUp("fork failed");
             int status = 0;
@@ -793,7 +793,7 @@ TEST(SinkFaults, AForkChildTracesIntoItsOwnFileOnly) {
             g_shared->forkChildEnd.store(status);
             g_letGo = true;
             parentThreads.join();
-            g_shared->stopResult.store(lineblocks::Stop(kUnloadBudget, false) ? 1 : 0);
+            g_shared->stopResult.store(lineblocks::Stop(kUnloadBudget.sink) ? 1 : 0);
         });
         ASSERT_NO_FATAL_FAILURE(ExpectCleanEnd(end, *shared));
         const int childEnd = shared->forkChildEnd.load();

@@ -51,7 +51,7 @@ TEST(SinkManyThreads, DumpsOfTwentyThousandThreadsBesideASlowWriteAreAllWritten)
     }
     pthread_attr_destroy(&small);
     for (pthread_t thread : threads) pthread_join(thread, nullptr);
-    ASSERT_TRUE(lineblocks::Stop(StopBudget{1000, 5000}, false));
+    ASSERT_TRUE(lineblocks::Stop(StopBudget{1000, 5000, false}));
     ledger.expectInCallOrder(record.text());
 }
 

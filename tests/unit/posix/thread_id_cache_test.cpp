@@ -1,15 +1,22 @@
 // The thread id is read once per thread and kept: every thread, and the
 // thread of a fork child, still shows its own id.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <thread>
 
+#include "platform/posix/fork_rules.h"
 #include "platform/qd_platform.h"
 
 namespace {
+// The unit tests run without the library's entry routine, whose fork handler
+// calls the backend's rule; the test program registers the rule itself. The
+// library's own registration: ReliabilityProcess.ForkedChild* (a host's child
+// shows its own thread id).
+const int kForkRuleRegistered = pthread_atfork(nullptr, nullptr, &QDThreadIdForgetInForkChild);
 
 uint32_t KernelThreadId() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
 

@@ -1,7 +1,6 @@
-#include "trace/library_entry.h"
+#include "lifecycle/library_entry.h"
 
-#include <cstring>
-
+#include "lifecycle/trace_reset.h"
 #include "platform/qd_platform.h"
 #include "trace/dconfig.h"
 #include "trace/trace_sink.h"
@@ -18,20 +17,12 @@ void TraceLibraryAttach(const void* moduleIdentity) {
 
 void TraceLibraryDetach(bool processEnding) {
     QDModuleSetInitialized(g_moduleIdentity, 0);
-    ResetTraceConfig(processEnding);
+    ResetTraceConfig(processEnding ? kProcessEndBudget : kUnloadBudget);
 }
 
 void TraceForkPrepare() { QDMutexAcquire(DConfig.mutex); }
 
 void TraceForkParent() { QDMutexRelease(DConfig.mutex); }
-
-void ResetTraceRecordToNotLoaded() {
-    const QDMutexHandle mutex = DConfig.mutex;
-    std::memset(&DConfig, 0, sizeof DConfig);
-    DConfig.level = kLevelNotLoaded;
-    DConfig.mutex = mutex;
-    SetTraceState(ZURUREDU_STATE_NOT_LOADED);
-}
 
 void TraceForkChild() {
     TraceSinkForgetInForkChild();

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/classlib/qd_reference.h"
-#include "platform/classlib/qd_string.h"
+#include "classlib/qd_reference.h"
+#include "classlib/qd_string.h"
 
 namespace qd {
 namespace io {

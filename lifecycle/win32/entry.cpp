@@ -2,7 +2,7 @@
 // The library's own address (this routine's) is its module identity.
 #include <windows.h>
 
-#include "trace/library_entry.h"
+#include "lifecycle/library_entry.h"
 
 // A process detach with a non-null `reserved` is the process ending: the
 // system has ended every other thread already, wherever it was.

@@ -1,4 +1,4 @@
-#include "platform/classlib/qd_string.h"
+#include "classlib/qd_string.h"
 
 #include <vector>
 

@@ -1,6 +1,8 @@
-// Constants of the Linux backend that core code uses through qd_platform.h.
-#ifndef QD_OS_TRAITS_H
-#define QD_OS_TRAITS_H
+// The Linux backend's inline part, which core code uses through
+// qd_platform.h: the path separator and the text-file copy of the sink's
+// hot path, where a call would cost.
+#ifndef QD_BACKEND_INLINE_H
+#define QD_BACKEND_INLINE_H
 
 #include <cstddef>
 #include <cstring>
@@ -20,4 +22,4 @@ inline char* QDTextFileCopy(char* out, const char* text, size_t length) {
     return out + length;
 }
 
-#endif  // QD_OS_TRAITS_H
+#endif  // QD_BACKEND_INLINE_H

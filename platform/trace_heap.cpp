@@ -1,4 +1,4 @@
-#include "settings/trace_alloc.h"
+#include "platform/trace_heap.h"
 
 #include "platform/qd_platform.h"
 

@@ -1,4 +1,4 @@
-#include "platform/classlib/qd_io.h"
+#include "classlib/qd_io.h"
 
 namespace qd {
 namespace io {

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/classlib/qd_io.h"
-#include "platform/classlib/qd_reference.h"
-#include "platform/classlib/qd_string.h"
+#include "classlib/qd_io.h"
+#include "classlib/qd_reference.h"
+#include "classlib/qd_string.h"
 
 namespace qd {
 namespace log {

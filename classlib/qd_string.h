@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/classlib/qd_object.h"
+#include "classlib/qd_object.h"
 
 namespace qd {
 

@@ -1,6 +1,5 @@
-#include "platform/classlib/qd_log.h"
+#include "classlib/qd_log.h"
 
-#include <cstdio>
 
 namespace qd {
 namespace log {
@@ -33,8 +32,8 @@ String LevelText(int32_t level) {
 String TimestampText() {
     QDLocalTime now = {};
     if (QDTimeGetLocal(&now) != QD_OK) throw Exception(QD_E_FAIL, "cannot read the local time");
-    char text[32];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%03u", unsigned(now.year),
+    char text[32];  // the local time's fields fit whole (24 characters at most)
+    QDFormat(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%03u", unsigned(now.year),
                   unsigned(now.month), unsigned(now.day), unsigned(now.hour), unsigned(now.minute),
                   unsigned(now.second), unsigned(now.milliseconds));
     char16_t wide[32];

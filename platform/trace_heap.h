@@ -1,7 +1,8 @@
-// Heap blocks of the trace facility, through a hook tests can replace to
+// Heap blocks of the trace facility (the sink, the dump, the settings'
+// registry keys): the layer's heap through a hook tests can replace to
 // inject allocation failures.
-#ifndef ZURUREDU_TRACE_ALLOC_H
-#define ZURUREDU_TRACE_ALLOC_H
+#ifndef QD_TRACE_HEAP_H
+#define QD_TRACE_HEAP_H
 
 #include <cstddef>
 
@@ -16,4 +17,4 @@ void TraceFree(void* block);
 // TraceFree frees.
 TraceAllocFunction SetTraceAllocHook(TraceAllocFunction hook);
 
-#endif  // ZURUREDU_TRACE_ALLOC_H
+#endif  // QD_TRACE_HEAP_H

@@ -1,7 +1,7 @@
-#include "platform/classlib/qd_object.h"
+#include "classlib/qd_object.h"
 
-#include "platform/classlib/object_internal.h"
-#include "platform/classlib/qd_string.h"
+#include "classlib/object_internal.h"
+#include "classlib/qd_string.h"
 
 namespace qd {
 

@@ -1,6 +1,8 @@
-// Constants of the Windows backend that core code uses through qd_platform.h.
-#ifndef QD_OS_TRAITS_H
-#define QD_OS_TRAITS_H
+// The Windows backend's inline part, which core code uses through
+// qd_platform.h: the path separator and the text-file copy of the sink's
+// hot path, where a call would cost.
+#ifndef QD_BACKEND_INLINE_H
+#define QD_BACKEND_INLINE_H
 
 #include <cstddef>
 #include <cstring>
@@ -37,4 +39,4 @@ inline char* QDTextFileCopy(char* out, const char* text, size_t length) {
     return out + (end - text);
 }
 
-#endif  // QD_OS_TRAITS_H
+#endif  // QD_BACKEND_INLINE_H

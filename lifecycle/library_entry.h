@@ -1,5 +1,6 @@
-// What the library does when a process loads and unloads it. The platform's
-// entry routine calls these with its own address as the module identity.
+// What the library does when a process loads and unloads it. The backend's
+// entry routine (lifecycle/<backend>/entry.cpp) calls these with its own
+// address as the module identity.
 #ifndef ZURUREDU_LIBRARY_ENTRY_H
 #define ZURUREDU_LIBRARY_ENTRY_H
 
@@ -18,9 +19,5 @@ void TraceForkParent();
 // buffered lines, then resets the record so that the child loads its
 // settings and opens a trace file of its own.
 void TraceForkChild();
-// The child's reset of DConfig: as a fresh process has it (settings not
-// loaded), the trace mutex kept. REQUIRES: no trace file open, no other
-// thread using the record.
-void ResetTraceRecordToNotLoaded();
 
 #endif  // ZURUREDU_LIBRARY_ENTRY_H

@@ -1,4 +1,4 @@
-#include "platform/classlib/qd_log.h"
+#include "classlib/qd_log.h"
 
 namespace qd {
 namespace log {

@@ -1,6 +1,6 @@
-#include "platform/classlib/qd_io.h"
+#include "classlib/qd_io.h"
 
-#include "utf.h"
+#include "platform/utf.h"
 
 namespace qd {
 namespace io {
