@@ -1,5 +1,6 @@
 #include "tools/cli/listen_run.h"
 
+#include <chrono>
 #include <exception>
 #include <string>
 #include <thread>
@@ -8,6 +9,11 @@
 #include "platform/qd_platform.h"
 
 namespace {
+// After each batch the printer lets texts gather this long: a burst then
+// costs a wake and a write per batch, not per text, and a lone text still
+// shows at once.
+constexpr std::chrono::milliseconds kGathering(10);
+
 // The printing thread: takes batches from the queue until it is closed and
 // drained, --count is reached or a write fails; then asks the listening to stop.
 class PrintingThread {
@@ -35,6 +41,7 @@ private:
                 if (beforeBatch_) beforeBatch_();
                 if (printer_.Print(batch)) break;
                 if (queue_.Empty()) printer_.Flush();  // a live view stays live
+                std::this_thread::sleep_for(kGathering);
             }
             printer_.Flush();
         } catch (...) {
