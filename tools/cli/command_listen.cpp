@@ -1,5 +1,6 @@
 // zururedu listen: the texts of the debugger channel, live, with the sender's
 // process id, filtered, on standard output and appended to a file.
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
