@@ -114,6 +114,7 @@ TEST(CliListenPrinting, AStoppedPrinterLetsTextsInAndDropsAreSaidInPlace) {
         ListenOutcome outcome = PlayListenWithTestChannel(c.scenario);
         EXPECT_EQ(outcome.status, 0);
         EXPECT_EQ(outcome.out, c.out);
+        EXPECT_EQ(outcome.err, "zururedu listen: listening to a test's channel; Ctrl-C ends\n");
     }
 }
 

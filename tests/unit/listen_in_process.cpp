@@ -136,9 +136,13 @@ private:
 ListenOutcome PlayListen(const ListenScenario& scenario, ListenChannel channel, const ListenSender& send) {
     ScratchDir scratch;
     const std::string outPath = scratch.file("out.txt");
+    const std::string errPath = scratch.file("err.txt");
     std::FILE* out = std::fopen(outPath.c_str(), "wb");
-    if (!out) {
-        ADD_FAILURE() << "cannot create " << outPath;
+    std::FILE* err = std::fopen(errPath.c_str(), "wb");
+    if (!out || !err) {
+        ADD_FAILURE() << "cannot create " << outPath << " and " << errPath;
+        if (out) std::fclose(out);
+        if (err) std::fclose(err);
         return {};
     }
     {
@@ -151,6 +155,7 @@ ListenOutcome PlayListen(const ListenScenario& scenario, ListenChannel channel, 
     seams.channel = &WrappedChannel;
     seams.queueCapacity = scenario.queueCapacity;
     seams.out = out;
+    seams.err = err;
     seams.beforeBatch = [&gate] { gate.BeforeBatch(); };
     ListenOutcome outcome;
     std::thread listening([&] {
@@ -178,7 +183,9 @@ ListenOutcome PlayListen(const ListenScenario& scenario, ListenChannel channel, 
     AskToStop();
     listening.join();
     std::fclose(out);
+    std::fclose(err);
     outcome.out = ReadWholeFile(outPath);
+    outcome.err = ReadWholeFile(errPath);
     return outcome;
 }
 

@@ -37,6 +37,7 @@ using ListenChannel = decltype(ListenSeams::channel);
 struct ListenOutcome {
     int status = -1;
     std::string out;  // standard output, byte for byte
+    std::string err;  // the listener's standard error
 };
 
 // Plays `scenario` against `channel`, sending with `send`. After the last

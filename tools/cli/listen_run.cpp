@@ -71,7 +71,7 @@ int ListenAndPrint(bool global, const ListenOptions& options, const ListenSeams&
     ListenHandlers handlers;
     handlers.ready = [&](const std::string& channel) {
         printer.Open();
-        std::fprintf(stderr, "zururedu listen: listening to %s; Ctrl-C ends\n", channel.c_str());
+        std::fprintf(seams.err, "zururedu listen: listening to %s; Ctrl-C ends\n", channel.c_str());
         printing.Start();
     };
     handlers.received = [&](DebugText&& text) {

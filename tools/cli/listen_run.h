@@ -16,6 +16,7 @@ struct ListenSeams {
     int (*channel)(bool global, ListenStop& stop, const ListenHandlers& handlers) = ListenToDebugChannel;
     size_t queueCapacity = kListenQueueTexts;
     std::FILE* out = stdout;
+    std::FILE* err = stderr;  // the line that says what is listened to
     // Called on the printing thread with a batch taken, before it is printed.
     std::function<void()> beforeBatch;
 };

@@ -195,6 +195,7 @@ TEST_F(Win32Listen, WritersGoOnWhileThePrinterIsStopped) {
               "[1] one\n[2] two\n[3] three\n"
               "zururedu listen: 2 texts dropped here, the queue of 2 was full\n"
               "[6] six\n");
+    EXPECT_EQ(outcome.err, kSessionReady + "\n");
 }
 
 // The local time as --time prints it, for comparing times as text.
