@@ -1,7 +1,8 @@
 // zururedu listen on Windows: the texts of the debugger channel, from a host
 // tracing with "Trace with OutputDebugString" and from this test writing to
 // the channel itself, received whole and in order, filtered, and appended
-// to --output.
+// to --output; and the channel handed back to writers while the printer is
+// stopped.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 
 #include "child_process.h"
 #include "registry_sandbox.h"
+#include "tests/unit/listen_in_process.h"
 #include "tests/unit/cli_tool.h"
 #include "trace_lines.h"
 
@@ -173,6 +175,27 @@ TEST_F(Win32Listen, SentTextsArriveAsLinesWithTheirSender) {
         EXPECT_EQ(run.out, c.out);
         EXPECT_EQ(run.err, std::vector<std::string>{kSessionReady});
     }
+}
+
+// Every SendAs waits at most the protocol's 10 s for the listener to take the
+// last text: a listener that printed before it took the next would fail here.
+TEST_F(Win32Listen, WritersGoOnWhileThePrinterIsStopped) {
+    const ListenStep hold{ListenStep::kHold, 0, ""};
+    const ListenStep release{ListenStep::kRelease, 0, ""};
+    auto send = [](uint32_t pid, const std::string& text) { return ListenStep{ListenStep::kSend, pid, text}; };
+    ListenScenario scenario{2, {}, {send(1, "one"), hold, send(2, "two"), send(3, "three"), send(4, "four"),
+                                    send(5, "five"), release, hold, send(6, "six\n"), release}};
+    scenario.options.count = 4;
+    ListenOutcome outcome = PlayListen(scenario, &ListenToDebugChannel, [](uint32_t pid, const std::string& text) {
+        SendAs(pid, text);
+        return !::testing::Test::HasFailure();
+    });
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out,
+              "[1] one\n[2] two\n[3] three\n"
+              "zururedu listen: 2 texts dropped here, the queue of 2 was full\n"
+              "[6] six\n");
+    EXPECT_EQ(outcome.err, kSessionReady + "\n");
 }
 
 // The local time as --time prints it, for comparing times as text.

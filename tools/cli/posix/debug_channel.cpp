@@ -4,7 +4,7 @@
 
 #include "tools/cli/cli_error.h"
 
-int ListenToDebugChannel(bool, const ListenHandlers&) {
+int ListenToDebugChannel(bool, ListenStop&, const ListenHandlers&) {
     std::fprintf(stderr,
                  "zururedu listen: on Linux the debugger channel is each process's standard error: "
                  "nothing to listen to\n");

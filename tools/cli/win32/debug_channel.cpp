@@ -12,6 +12,7 @@
 #include <sddl.h>
 
 #include <cstring>
+#include <utility>
 
 #include "tools/cli/cli_error.h"
 
@@ -94,28 +95,36 @@ private:
     SECURITY_ATTRIBUTES attributes_{};
 };
 
-class ConsoleStop {
+// The event the loop waits on to end: set by the console's Ctrl-C and by
+// `stop`, whose waker it is while this lives.
+class StopEvent {
 public:
-    ConsoleStop() : event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    explicit StopEvent(ListenStop& stop) : event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), stop_(stop) {
         if (!event_.get()) throw Failure("cannot create an event: error " + std::to_string(GetLastError()));
         g_stop = event_.get();
         SetConsoleCtrlHandler(&OnConsoleControl, TRUE);
+        const HANDLE event = event_.get();
+        stop_.SetWaker([event] { SetEvent(event); });
     }
-    ~ConsoleStop() {
+    ~StopEvent() {
+        stop_.SetWaker(nullptr);  // before the event is closed
         SetConsoleCtrlHandler(&OnConsoleControl, FALSE);
         g_stop = nullptr;
     }
+    StopEvent(const StopEvent&) = delete;
+    StopEvent& operator=(const StopEvent&) = delete;
     HANDLE get() const { return event_.get(); }
 
 private:
     OwnedHandle event_;
+    ListenStop& stop_;
 };
 }  // namespace
 
-int ListenToDebugChannel(bool global, const ListenHandlers& handlers) {
+int ListenToDebugChannel(bool global, ListenStop& stopRequest, const ListenHandlers& handlers) {
     const std::string prefix = global ? "Global\\" : "";
     SecurityFor security(global);
-    ConsoleStop stop;
+    StopEvent stop(stopRequest);
     // The section last: a writer looks for it first, so one that finds it
     // finds the events too.
     const std::string bufferReadyName = prefix + "DBWIN_BUFFER_READY";
@@ -138,14 +147,18 @@ int ListenToDebugChannel(bool global, const ListenHandlers& handlers) {
     SetEvent(bufferReady.get());
     handlers.ready(global ? "the OutputDebugString texts of session 0, the services (" + sectionName + ")"
                           : "the OutputDebugString texts of this session (" + sectionName + ")");
-    const HANDLE wakers[] = {dataReady.get(), stop.get()};
+    // The stop first: with both set the first is reported, so a flood of
+    // texts cannot hold the loop.
+    const HANDLE wakers[] = {stop.get(), dataReady.get()};
     for (;;) {
         const DWORD woke = WaitForMultipleObjects(2, wakers, FALSE, INFINITE);
-        if (woke == WAIT_OBJECT_0 + 1) break;
-        if (woke != WAIT_OBJECT_0) throw Failure("waiting for texts failed: error " + std::to_string(GetLastError()));
+        if (woke == WAIT_OBJECT_0) break;
+        if (woke != WAIT_OBJECT_0 + 1) {
+            throw Failure("waiting for texts failed: error " + std::to_string(GetLastError()));
+        }
         DebugText text{view->pid, std::string(view->text, strnlen(view->text, sizeof view->text))};
-        SetEvent(bufferReady.get());  // the next writer goes on while this text is printed
-        if (!handlers.received(text)) break;
+        SetEvent(bufferReady.get());  // the next writer goes on while this text is queued
+        handlers.received(std::move(text));
     }
     return 0;
 }
