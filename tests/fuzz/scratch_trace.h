@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "lifecycle/unload_budget.h"
 #include "trace/dconfig.h"
 #include "trace/trace_sink.h"
 
@@ -35,7 +36,7 @@ public:
 
     // A clean close removes the sink's buffer file.
     ~ScratchTrace() {
-        TraceSinkClose(false);
+        TraceSinkClose(kUnloadBudget.sink);
         unlink(path_.c_str());
     }
 
