@@ -47,12 +47,15 @@ if(WIN32)
   configure_file(packaging/windows/README.txt.in ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)
   if(ZURUREDU_TESTS)
-    add_test(NAME package COMMAND ${CMAKE_COMMAND}
+    # Once per Wine prefix architecture (tests/parallel.cmake), each in a work folder of its own.
+    zururedu_add_wine_test(package ${CMAKE_COMMAND}
       -DBUILD_DIR=${CMAKE_BINARY_DIR} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
-      -DWORK=${CMAKE_BINARY_DIR}/package-test -DVERSION=${PROJECT_VERSION}
+      -DWORK=${CMAKE_BINARY_DIR}/package-test-@ARCH@ -DVERSION=${PROJECT_VERSION}
       -DCPACK=${CMAKE_CPACK_COMMAND} -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}
       -P ${CMAKE_SOURCE_DIR}/tests/package/zip_test.cmake)
-    set_tests_properties(package PROPERTIES TIMEOUT 300)
+    foreach(arch ${ZURUREDU_WINE_ARCHES})
+      set_tests_properties(package-${arch} PROPERTIES TIMEOUT 300)
+    endforeach()
   endif()
 else()
   # The manual page (compressed, as distributions ship it), the bash
