@@ -11,6 +11,17 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Wine's services outlive the command that starts them: their output goes
 # away from the caller's pipes (ctest would wait for them to close).
 quiet() { "$@" </dev/null >/dev/null 2>&1; }
+# copy_prefix FROM TO: Wine's programs, libraries and tables, some 1,500
+# files and most of a prefix's gigabyte, which Wine only reads, are hard
+# links; every other file (the registry, .ini files) is a copy of its own.
+copy_prefix() {
+    local from=$1 to=$2 file
+    cp -a -l "$from" "$to"
+    find "$to" -type f ! -iregex '.*\.\(dll\|exe\|drv\|sys\|vxd\|ocx\|cpl\|acm\|tlb\|ds\|com\|ax\|nls\)' -print0 |
+        while IFS= read -r -d '' file; do
+            cp -p --remove-destination "$from/${file#"$to"/}" "$file"
+        done
+}
 stop() {  # stop DIR NAME...
     local dir=$1 name
     shift
@@ -37,7 +48,7 @@ start)
         # takes a fraction of a second where booting takes many.
         for name in "$@"; do
             rm -rf "${dir:?}/$name"
-            cp -a "$dir/base" "$dir/$name"
+            copy_prefix "$dir/base" "$dir/$name"
         done
     ) 9>"$dir/.lock"
     pids=()
