@@ -66,7 +66,15 @@ if [ "$jobs" = 1 ]; then
     exit 0
 fi
 
+# Each part in a process group of its own, so that an interrupt ends all of it.
+set -m
 declare -A pid
+end_parts() {
+    local p
+    for p in "${pid[@]}"; do kill -- "-$p" 2>/dev/null || true; done
+    exit 130
+}
+trap end_parts INT TERM
 for part in "${parts[@]}"; do
     "part_$part" >"$ZURUREDU_ROOT/build/$part.log" 2>&1 </dev/null &
     pid[$part]=$!
