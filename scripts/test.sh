@@ -41,12 +41,14 @@ part_package() {
 
 # The suite runs in 32-bit Windows prefixes, and in 64-bit ones, where the
 # 32-bit programs run under WoW64 and the registry has a second view; ctest
-# boots the prefixes and ends their servers (tests/parallel.cmake).
+# boots the prefixes and ends their servers (tests/parallel.cmake). Side by
+# side with the other parts, the tests labelled "alone" are left for the
+# end, when they run one per architecture.
 part_windows() {
     echo "== Windows (i686, under Wine)"
     zururedu_build windows -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZURUREDU_TESTS=ON \
         -DCMAKE_TOOLCHAIN_FILE="$ZURUREDU_ROOT/cmake/mingw-w64-i686.cmake"
-    (cd "$ZURUREDU_ROOT/build/windows" && ctest -j "$jobs" --output-on-failure)
+    (cd "$ZURUREDU_ROOT/build/windows" && ctest -j "$jobs" --output-on-failure "${windows_selection[@]}")
 }
 
 parts=(linux package)
@@ -61,11 +63,13 @@ stop_wine_servers() {
 }
 [ "$ZURUREDU_WINDOWS" = yes ] && trap stop_wine_servers EXIT
 
+windows_selection=()
 if [ "$jobs" = 1 ]; then
     for part in "${parts[@]}"; do "part_$part"; done
     exit 0
 fi
 
+windows_selection=(-LE alone)
 # Each part in a process group of its own, so that an interrupt ends all of it.
 set -m
 declare -A pid
@@ -86,6 +90,10 @@ for part in "${parts[@]}"; do
     cat "$ZURUREDU_ROOT/build/$part.log"
     [ "$status" = 0 ] || failed+=("$part")
 done
+if [ "$ZURUREDU_WINDOWS" = yes ]; then
+    echo "== Windows: the tests that run alone"
+    (cd "$ZURUREDU_ROOT/build/windows" && ctest -j 2 --output-on-failure -L alone) || failed+=(windows-alone)
+fi
 if [ "${#failed[@]}" != 0 ]; then
     echo "FAILED: ${failed[*]} (logs: build/<part>.log)" >&2
     exit 1
