@@ -74,14 +74,16 @@ if(WIN32)
   install(FILES ${CMAKE_BINARY_DIR}/LICENSE.txt DESTINATION .)
   if(ZURUREDU_TESTS)
     find_library(ZURUREDU_KERNEL32 NAMES libkernel32.a kernel32 REQUIRED)
-    add_test(NAME package COMMAND ${CMAKE_COMMAND}
+    # Once per Wine prefix architecture (tests/parallel.cmake), each in a work folder of its own.
+    zururedu_add_wine_test(package ${CMAKE_COMMAND}
       -DBUILD_DIR=${CMAKE_BINARY_DIR} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
-      -DWORK=${CMAKE_BINARY_DIR}/package-test -DVERSION=${PROJECT_VERSION}
+      -DWORK=${CMAKE_BINARY_DIR}/package-test-@ARCH@ -DVERSION=${PROJECT_VERSION}
       -DCPACK=${CMAKE_CPACK_COMMAND} -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}
       -DC_COMPILER=${CMAKE_C_COMPILER} -DLLD_LINK=${ZURUREDU_LLD_LINK} -DKERNEL32=${ZURUREDU_KERNEL32}
       -P ${CMAKE_SOURCE_DIR}/tests/package/zip_test.cmake)
-    # It writes the machine's trace settings (the prefix's registry): alone.
-    set_tests_properties(package PROPERTIES TIMEOUT 300 RUN_SERIAL ON)
+    foreach(arch ${ZURUREDU_WINE_ARCHES})
+      set_tests_properties(package-${arch} PROPERTIES TIMEOUT 300)
+    endforeach()
   endif()
 else()
   # The manual page (compressed, as distributions ship it), the bash

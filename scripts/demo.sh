@@ -7,7 +7,8 @@ source "$ZURUREDU_ROOT/scripts/prerequisites.sh"
 source "$ZURUREDU_ROOT/scripts/build.sh"
 zururedu_require $ZURUREDU_NATIVE_PACKAGES
 mkdir -p "$ZURUREDU_ROOT/build"
-zururedu_build linux -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZURUREDU_TESTS=OFF >/dev/null
+# Only the demo host and the library it loads.
+zururedu_build linux -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZURUREDU_TESTS=OFF -- zururedu_demo >/dev/null
 
 demo_dir="$ZURUREDU_ROOT/build/demo"
 rm -rf "$demo_dir"

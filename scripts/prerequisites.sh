@@ -21,7 +21,7 @@ zururedu_require() {
         echo "missing packages: $missing" >&2
         echo "install them as root with:" >&2
         [ "$needs_i386" = yes ] && echo "  dpkg --add-architecture i386 &&" >&2
-        echo "  apt-get update && apt-get install -y $missing" >&2
+        echo "  apt-get update && apt-get install -y --no-install-recommends $missing" >&2
         exit 1
     fi
     if [ "$needs_i386" = yes ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
@@ -29,13 +29,16 @@ zururedu_require() {
     fi
     echo "installing: $missing" >&2
     apt-get update -q >&2
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q $missing >&2
+    # Recommends stay out: Wine's alone are some 250 packages (drivers, fonts,
+    # media codecs) that no test uses.
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing >&2
 }
 
 ZURUREDU_NATIVE_PACKAGES="cmake make g++ googletest"
 # wine64 beside wine32: the Windows suite runs in a 64-bit prefix as well (WoW64).
+# The posix thread model's compiler only: cmake/mingw-w64-i686.cmake names it.
 # lld: lld-link makes the import library zururedu.lib and links a test host with it.
-ZURUREDU_WINDOWS_PACKAGES="g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 wine64 lld"
+ZURUREDU_WINDOWS_PACKAGES="g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 wine64 lld"
 # The Debian package and its checks: dpkg-shlibdeps and file for cpack,
 # lintian, man and groff for the manual page, pkg-config for the install tests,
 # lnav for the lnav formats (the ctest test lnav and the package test).

@@ -110,13 +110,14 @@ void SurvivalCrash::ClearTraceDir() {
     for (const auto& entry : fs::directory_iterator(TraceDir())) fs::remove(entry.path());
 }
 
-void SurvivalCrash::KillAtRandomMoments(int rounds, uint32_t maxDelayMilliseconds) {
+void SurvivalCrash::KillAtRandomMoments(int rounds, uint32_t maxDelayMilliseconds, int part, int parts) {
     std::mt19937 random(kCrashSeed);
     std::uniform_int_distribution<uint32_t> delays(0, maxDelayMilliseconds * 1000);
     uint64_t recoveredBytes = 0, fileBytes = 0;
-    rounds /= kCrashRoundsDivisor;
-    for (int round = 0; round < rounds; ++round) {
+    const CrashRounds mine = RoundsOfPart(rounds / kCrashRoundsDivisor, part, parts);
+    for (int round = 0; round < mine.end; ++round) {
         const uint32_t delay = delays(random);
+        if (round < mine.begin) continue;  // another part's
         SCOPED_TRACE("seed " + std::to_string(kCrashSeed) + ", round " + std::to_string(round) + ": killed " +
                      std::to_string(delay) + " us after the host traced");
         const CrashLedgerRead ledger = KillTracingHost(delay);
@@ -131,6 +132,6 @@ void SurvivalCrash::KillAtRandomMoments(int rounds, uint32_t maxDelayMillisecond
         recoveredBytes += SizeOf(ledger.traceFile) - before;
         ClearTraceDir();
     }
-    std::printf("%d hosts killed: %.1f MB of trace files, %.1f MB of them recovered from buffer files\n", rounds,
-                fileBytes / 1e6, recoveredBytes / 1e6);
+    std::printf("%d hosts killed: %.1f MB of trace files, %.1f MB of them recovered from buffer files\n",
+                mine.end - mine.begin, fileBytes / 1e6, recoveredBytes / 1e6);
 }

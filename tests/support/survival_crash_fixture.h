@@ -68,8 +68,8 @@ protected:
     void ClearTraceDir();
     // `rounds` times (fewer under a sanitizer): a host that traces is killed
     // at a random moment up to `maxDelayMilliseconds` after it traces, the
-    // next set-up recovers.
-    void KillAtRandomMoments(int rounds, uint32_t maxDelayMilliseconds);
+    // next set-up recovers. Runs only the rounds of `part` (CrashRounds).
+    void KillAtRandomMoments(int rounds, uint32_t maxDelayMilliseconds, int part = 0, int parts = 1);
 
 private:
     RegistrySandbox sandbox_;
@@ -86,5 +86,20 @@ struct DeathCase {
 inline void PrintTo(const DeathCase& c, std::ostream* os) { *os << c.name; }
 
 class SurvivalDeath : public SurvivalCrash, public ::testing::WithParamInterface<DeathCase> {};
+
+// A test of many rounds at random moments is cut into kCrashParts tests
+// that run side by side (tests/parallel.cmake); each part draws the moments
+// of the rounds before its own, so the parts together run the whole test.
+constexpr int kCrashParts = 5;
+struct CrashRounds {
+    int begin, end;  // the part's rounds: [begin, end)
+};
+inline CrashRounds RoundsOfPart(int rounds, int part, int parts) {
+    return {rounds * part / parts, rounds * (part + 1) / parts};
+}
+class SurvivalCrashPart : public SurvivalCrash, public ::testing::WithParamInterface<int> {};
+inline std::string CrashPartName(const ::testing::TestParamInfo<int>& info) {
+    return "Part" + std::to_string(info.param + 1) + "Of" + std::to_string(kCrashParts);
+}
 
 #endif  // ZURUREDU_TEST_SURVIVAL_CRASH_FIXTURE_H

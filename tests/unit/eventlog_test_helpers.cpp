@@ -118,6 +118,9 @@ ChildResult RunHelperTest(const std::string& program, const std::string& testNam
     ChildOptions options;
     options.env = std::move(env);
     options.env.emplace_back(kHelperVariable, "1");
+    // The helper runs whole, whichever shard of the suite asked for it.
+    options.env.emplace_back("GTEST_TOTAL_SHARDS", "1");
+    options.env.emplace_back("GTEST_SHARD_INDEX", "0");
     options.detached = detached;
     return RunChild(program, {"--gtest_filter=" + testName}, options);
 }

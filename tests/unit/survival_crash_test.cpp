@@ -213,15 +213,27 @@ bool Changed(Moment moment, const std::vector<FilesState>& start, const std::vec
 // Each round: three hosts killed while they trace, so that a recovery takes
 // long enough to be killed halfway; their recoverers killed in turn; then a
 // set-up that ends. Each dead host's file holds each piece once.
-TEST_F(SurvivalCrash, RecoveriesKilledAtRandomMomentsAndAFinalOneAppendEachPieceOnce) {
+// Instantiated with the platform's SurvivalCrashPart tests.
+TEST_P(SurvivalCrashPart, RecoveriesKilledAtRandomMomentsAndAFinalOneAppendEachPieceOnce) {
     constexpr int kRounds = 30 / kCrashRoundsDivisor;
     constexpr int kDeadHosts = 3;
     std::mt19937 random(kCrashSeed);
     const uint32_t span = SetUpMicroseconds() / 2;
     std::uniform_int_distribution<uint32_t> hostDelays(0, 20000), lifeDelays(0, span), appendDelays(0, 20),
         changeDelays(0, 500);
+    const auto delayAfter = [&](Moment moment) {
+        return moment == Moment::kOfItsLife             ? lifeDelays(random)
+               : moment == Moment::kAfterItsFirstAppend ? appendDelays(random)
+                                                        : changeDelays(random);
+    };
     int halfway = 0, notBegun = 0, done = 0;
-    for (int round = 0; round < kRounds; ++round) {
+    const CrashRounds mine = RoundsOfPart(kRounds, GetParam(), kCrashParts);
+    for (int round = 0; round < mine.end; ++round) {
+        if (round < mine.begin) {  // another part's: its moments are drawn all the same
+            for (int host = 0; host < kDeadHosts; ++host) hostDelays(random);
+            for (const KilledRecovery& kill : kKilledRecoveries) delayAfter(kill.moment);
+            continue;
+        }
         SCOPED_TRACE("seed " + std::to_string(kCrashSeed) + ", round " + std::to_string(round));
         std::vector<CrashLedgerRead> dead;
         for (int host = 0; host < kDeadHosts; ++host) {
@@ -233,9 +245,7 @@ TEST_F(SurvivalCrash, RecoveriesKilledAtRandomMomentsAndAFinalOneAppendEachPiece
         }
         ExpectBuffersLetGo();
         for (const KilledRecovery& kill : kKilledRecoveries) {
-            const uint32_t delay = kill.moment == Moment::kOfItsLife             ? lifeDelays(random)
-                                   : kill.moment == Moment::kAfterItsFirstAppend ? appendDelays(random)
-                                                                                 : changeDelays(random);
+            const uint32_t delay = delayAfter(kill.moment);
             SCOPED_TRACE(std::string(kill.name) + " killed " + std::to_string(delay) + " us after " +
                          (kill.moment == Moment::kOfItsLife             ? "its start"
                           : kill.moment == Moment::kAfterItsFirstAppend ? "its first append"
@@ -281,7 +291,7 @@ TEST_F(SurvivalCrash, RecoveriesKilledAtRandomMomentsAndAFinalOneAppendEachPiece
     }
     std::printf("%d recoveries killed: %d halfway through a buffer file (its plan noted), %d with buffer files "
                 "not begun, %d when all were done\n",
-                kRounds * static_cast<int>(std::size(kKilledRecoveries)), halfway, notBegun, done);
+                (mine.end - mine.begin) * static_cast<int>(std::size(kKilledRecoveries)), halfway, notBegun, done);
 }
 
 // A host that traced and now waits, tracing nothing: its buffer is still.

@@ -26,9 +26,10 @@ const DeathCase kDeaths[] = {
 INSTANTIATE_TEST_SUITE_P(Linux, SurvivalDeath, ::testing::ValuesIn(kDeaths),
                          [](const ::testing::TestParamInfo<DeathCase>& info) { return info.param.name; });
 
-TEST_F(SurvivalCrash, SigkillAtTwoHundredRandomMomentsLosesTearsAndRepeatsNoPiece) {
-    KillAtRandomMoments(200, 60);
+TEST_P(SurvivalCrashPart, SigkillAtTwoHundredRandomMomentsLosesTearsAndRepeatsNoPiece) {
+    KillAtRandomMoments(200, 60, GetParam(), kCrashParts);
 }
+INSTANTIATE_TEST_SUITE_P(Linux, SurvivalCrashPart, ::testing::Range(0, kCrashParts), CrashPartName);
 
 // A set-up whose files may not grow past a limit stops its recovery at a
 // random byte of its append (at most two blocks); a second one stops

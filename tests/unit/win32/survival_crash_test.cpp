@@ -17,8 +17,9 @@ const DeathCase kDeaths[] = {
 INSTANTIATE_TEST_SUITE_P(Windows, SurvivalDeath, ::testing::ValuesIn(kDeaths),
                          [](const ::testing::TestParamInfo<DeathCase>& info) { return info.param.name; });
 
-TEST_F(SurvivalCrash, TerminateProcessAtFiftyRandomMomentsLosesTearsAndRepeatsNoPiece) {
-    KillAtRandomMoments(50, 60);
+TEST_P(SurvivalCrashPart, TerminateProcessAtFiftyRandomMomentsLosesTearsAndRepeatsNoPiece) {
+    KillAtRandomMoments(50, 60, GetParam(), kCrashParts);
 }
+INSTANTIATE_TEST_SUITE_P(Windows, SurvivalCrashPart, ::testing::Range(0, kCrashParts), CrashPartName);
 
 }  // namespace
