@@ -92,7 +92,7 @@ for part in "${parts[@]}"; do
 done
 if [ "$ZURUREDU_WINDOWS" = yes ]; then
     echo "== Windows: the tests that run alone"
-    (cd "$ZURUREDU_ROOT/build/windows" && ctest -j 2 --output-on-failure -L alone) || failed+=(windows-alone)
+    (cd "$ZURUREDU_ROOT/build/windows" && ctest -j 1 --output-on-failure -L alone) || failed+=(windows-alone)
 fi
 if [ "${#failed[@]}" != 0 ]; then
     echo "FAILED: ${failed[*]} (logs: build/<part>.log)" >&2
