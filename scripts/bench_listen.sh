@@ -12,29 +12,16 @@ set -euo pipefail
 ZURUREDU_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$ZURUREDU_ROOT/scripts/prerequisites.sh"
 source "$ZURUREDU_ROOT/scripts/build.sh"
+source "$ZURUREDU_ROOT/scripts/wine_bench.sh"
 zururedu_require $ZURUREDU_NATIVE_PACKAGES $ZURUREDU_WINDOWS_PACKAGES
 mkdir -p "$ZURUREDU_ROOT/build"
 
-tree="$ZURUREDU_ROOT/build/windows-bench"
-zururedu_build windows-bench -DCMAKE_BUILD_TYPE=Release -DZURUREDU_BENCH=ON -DZURUREDU_TESTS=OFF \
-    -DCMAKE_TOOLCHAIN_FILE="$ZURUREDU_ROOT/cmake/mingw-w64-i686.cmake"
-
-export WINEARCH=win32 WINEPREFIX="$tree/wineprefix"
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-mkdir -p "$WINEPREFIX"
-scratch="$tree/listen-scratch"
-rm -rf "$scratch"
+scratch="$ZURUREDU_ROOT/build/windows-bench/listen-scratch"
+zururedu_wine_bench "$scratch"
 mkdir -p "$scratch/eventlog"
-wineserver -k >/dev/null 2>&1 || true  # a server left from an earlier run would refuse -p
-wineserver -p
-trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
-if [ ! -d "$WINEPREFIX/drive_c/windows" ]; then
-    wineboot -i </dev/null >/dev/null 2>&1
-fi
 
 # The settings, in the prefix's own registry: every line to the debugger channel.
 settings='HKLM\Software\Kolvane\Vesk\Quellarin\Diagnostics'
-setting() { wine reg add "$1" /v "$2" /t REG_SZ /d "$3" /f >/dev/null; }
 setting "$settings" "Trace with OutputDebugString" yes
 setting "$settings" "Trace Level" verbose
 setting "$settings" "Trace Modules" all
