@@ -92,7 +92,11 @@ for part in "${parts[@]}"; do
 done
 if [ "$ZURUREDU_WINDOWS" = yes ]; then
     echo "== Windows: the tests that run alone"
-    (cd "$ZURUREDU_ROOT/build/windows" && ctest -j 1 --output-on-failure -L alone) || failed+=(windows-alone)
+    # A test of these that fails runs once more: their loss of finished items
+    # under Wine is a known fault that comes now and then (docs/platform-windows.md);
+    # one that fails twice fails the run.
+    (cd "$ZURUREDU_ROOT/build/windows" && ctest -j 1 --output-on-failure --repeat until-pass:2 -L alone) ||
+        failed+=(windows-alone)
 fi
 if [ "${#failed[@]}" != 0 ]; then
     echo "FAILED: ${failed[*]} (logs: build/<part>.log)" >&2

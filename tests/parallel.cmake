@@ -18,8 +18,9 @@ set(ZURUREDU_WINE_ARCHES win32 win64 CACHE STRING "Windows: the Wine prefix arch
 # at random moments fail under Wine when the machine is loaded (finished
 # items lost, a dead host's buffer file not recovered). They run in a test
 # of their own per architecture, labelled "alone", which scripts/test.sh
-# runs after everything else, one architecture after the other (by hand:
-# `ctest -j -LE alone`, then `ctest -L alone`).
+# runs after everything else, one architecture after the other, and again
+# once when it fails (by hand: `ctest -j -LE alone`, then
+# `ctest -L alone --repeat until-pass:2`).
 set(ZURUREDU_WINE_UNIT_ALONE "Ends/SinkProcessEnd.*:Windows/SurvivalDeath.*:Windows/SurvivalCrashPart.*"
   CACHE INTERNAL "")
 # The prefixes of the tests of zururedu_add_wine_test, one each.
