@@ -122,7 +122,8 @@ void Call(const Input& in, std::index_sequence<W...>, std::index_sequence<D...>)
 bool Unusable(const char* format) {
     size_t run = 0;
     for (const char* p = format; *p; ++p) {
-        const bool wide = (*p == 's' || *p == 'c') && p != format && std::strchr("lLq", p[-1]);
+        // glibc takes j, z, t and Z on s or c as l on this 64-bit system: wide too.
+        const bool wide = (*p == 's' || *p == 'c') && p != format && std::strchr("lLqjztZ", p[-1]);
         if (*p == '$' || *p == 'S' || *p == 'C' || wide) return true;
         run = *p >= '0' && *p <= '9' ? run + 1 : 0;
         if (run > kLongestDigitRun) return true;
